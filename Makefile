@@ -1,0 +1,35 @@
+# The two trees: native (Linux, console edition and unit tests) and win32
+# (mingw-w64, run under Wine). `make test` builds both and runs every test.
+JOBS ?= $(shell nproc)
+NATIVE := build/native
+WIN32 := build/win32
+WINEPREFIX ?= $(CURDIR)/build/wineprefix
+export WINEPREFIX
+
+.PHONY: all deps native win32 test test-native test-win32 search clean
+
+all: native win32
+
+deps:
+	./scripts/install-deps
+
+native: deps
+	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(NATIVE) -j $(JOBS)
+
+win32: deps
+	cmake -S . -B $(WIN32) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(WIN32) -j $(JOBS)
+
+test-native: native
+	cd $(NATIVE) && ctest --output-on-failure -j $(JOBS)
+
+# Wine tests share one prefix and one kept-alive wineserver, on a virtual display.
+test-win32: win32
+	./scripts/wine-prefix
+	xvfb-run -a sh -c 'wineserver -p; cd $(WIN32) && ctest --output-on-failure -j 4; rc=$$?; wineserver -k; exit $$rc'
+
+test: test-native test-win32
+
+clean:
+	rm -rf build

@@ -1,0 +1,56 @@
+// Edition-dependent values, chosen in this one place.
+//
+// Two axes: the width profile (TRAWLEX_PROFILE_16 selects the 16-bit edition's
+// field widths, limits and buffer sizes) and the platform (TRAWLEX_POSIX selects
+// '/' as the directory separator). Everything else in the tree is the same code.
+#ifndef TRAWLEX_COMMON_EDITION_H
+#define TRAWLEX_COMMON_EDITION_H
+
+#include <stdint.h>
+
+#if defined(TRAWLEX_PROFILE_16)
+
+#define VERSION_TEXT "TRAWLEX/16 1.00"
+#define MAIN_CAPTION "TRAWLEX/16 -- Corvane File and Text Search"
+#define ALL_FILES_PATTERN "*.*"
+// Token-identical to no platform header: the 16-bit build includes none.
+#define MAX_PATH 80
+typedef int16_t EdInt;           // width of PatternElement, FileSpec and ReadState integers
+typedef uint16_t SearchOptions;
+enum {
+    PROGRAM_PATH_SIZE = 81,      // program path, start directory, Browse buffers
+    ERROR_TEXT_SIZE = 80,
+    SHOW_ERROR_BUFFER_SIZE = 144,
+    RESULT_LINE_SIZE = 234
+};
+
+#else
+
+#define VERSION_TEXT "TRAWLEX/32 1.00"
+#define MAIN_CAPTION "TRAWLEX/32 -- Corvane File and Text Search"
+#define ALL_FILES_PATTERN "*"
+// Token-identical to the Windows headers' definition, so either may come first.
+#define MAX_PATH 260
+typedef int32_t EdInt;
+typedef uint32_t SearchOptions;
+enum {
+    PROGRAM_PATH_SIZE = 261,
+    ERROR_TEXT_SIZE = 260,
+    SHOW_ERROR_BUFFER_SIZE = 324,
+    RESULT_LINE_SIZE = 236
+};
+
+#endif
+
+// Walk path texts: the longest path plus the two bytes the name matcher writes behind a name.
+enum { WALK_PATH_SIZE = MAX_PATH + 2 };
+
+#if defined(TRAWLEX_POSIX)
+#define PATH_SEPARATOR '/'
+#define PATH_SEPARATOR_TEXT "/"
+#else
+#define PATH_SEPARATOR '\\'
+#define PATH_SEPARATOR_TEXT "\\"
+#endif
+
+#endif

@@ -1,0 +1,41 @@
+// Bounded text assembly: every routine writes into a fixed buffer of a given
+// size, always terminates it, and reports a cut instead of writing past the end.
+// No printf family: the same code links into the freestanding 16-bit edition.
+#ifndef TRAWLEX_COMMON_TEXT_FORMAT_H
+#define TRAWLEX_COMMON_TEXT_FORMAT_H
+
+#include <stdint.h>
+
+struct OutText {
+    char* buffer;
+    unsigned size;      // bytes of buffer, terminator included; at least 1
+    unsigned length;    // characters written so far
+    int cut;            // 1 once something did not fit
+};
+
+void OutBegin(OutText* out, char* buffer, unsigned size);
+void OutChars(OutText* out, const char* text, unsigned count);
+void OutString(OutText* out, const char* text);
+void OutChar(OutText* out, char c);
+// Decimal digits of a 32-bit value, the same on every platform.
+void OutUnsigned(OutText* out, uint32_t value);
+
+unsigned TextLength(const char* text);
+// Copies at most size - 1 characters and terminates; returns 1 when the text was cut.
+int CopyText(char* dest, unsigned size, const char* source);
+
+// Fits a path into `limit` characters by cutting out its middle ("....").
+// The destination needs room for limit + suffix_length + 1 bytes.
+// Returns the position of the terminator written.
+char* AbbreviatePath(char* dest, const char* source, unsigned limit, int head,
+                     const char* suffix, unsigned suffix_length);
+
+// Fitting widths: lines of the results list, and the current-file label.
+enum {
+    RESULT_PATH_WIDTH = 79,
+    RESULT_PATH_HEAD = 32,
+    LABEL_PATH_WIDTH = 40,
+    LABEL_PATH_HEAD = 16
+};
+
+#endif

@@ -1,0 +1,24 @@
+// File text scan: the file side of ScanText, and the entry that picks the mode.
+#ifndef TRAWLEX_ENGINE_FILE_SCAN_H
+#define TRAWLEX_ENGINE_FILE_SCAN_H
+
+#include <stdint.h>
+
+#include "common/trawlex.h"
+
+enum {
+    SCAN_CHUNK = 32768,
+    SCAN_LOOKBACK = 2048,
+    SCAN_BUFFER_SIZE = SCAN_LOOKBACK + SCAN_CHUNK + 1,
+    CONTEXT_MAX = 256,
+    CONTEXT_LEAD = 127,
+    WINDOW_WIDTH = 128
+};
+
+// Name mode (OPT_NAME_MATCH): 0 or RC_NO_MATCH. File mode: RC_NO_MATCH after
+// the whole file or when it cannot be opened, RC_TERMINATED, or ErrorCode 6,
+// 15, 16 or 17.
+int ScanText(char* name, const PatternElement* elements, int count, unsigned options,
+             uint32_t* files_found, char* error_text);
+
+#endif

@@ -1,0 +1,24 @@
+// Directory walk: one FileSpec, its directory entries, and on request its subtree.
+#ifndef TRAWLEX_ENGINE_WALK_H
+#define TRAWLEX_ENGINE_WALK_H
+
+#include <stdint.h>
+
+#include "common/trawlex.h"
+#include "engine/search_run.h"
+#include "platform/platform.h"
+
+struct EnumState {
+    EdInt isOpen;
+    PlatFind find;    // the platform's handle and current entry
+};
+
+int WalkSpec(const FileSpec* spec, const PatternElement* exprElements, int exprCount,
+             unsigned options, uint32_t* count, char* errorText);
+
+// 0 with the entry's name in nameOut (WALK_PATH_SIZE bytes), RC_NO_MORE,
+// or ErrorCode 6 or 14.
+int NextDirEntry(const char* pattern, unsigned mask, EnumState* state, char* nameOut,
+                 char* errorText);
+
+#endif

@@ -1,0 +1,66 @@
+// The operating-system services the engine needs, and nothing more.
+//
+// The engine includes no OS header: it calls through Platform, a table that each
+// edition's layer fills (POSIX, Win32, the 16-bit system services). Tests may
+// point Platform at a layer of their own (faults, an in-memory tree) and back.
+#ifndef TRAWLEX_PLATFORM_PLATFORM_H
+#define TRAWLEX_PLATFORM_PLATFORM_H
+
+#include <stdint.h>
+
+#include "common/edition.h"
+
+// Entry attributes, with the values the Windows and DOS find services use.
+enum {
+    ATTR_READONLY = 0x01,
+    ATTR_HIDDEN = 0x02,
+    ATTR_SYSTEM = 0x04,
+    ATTR_DIRECTORY = 0x10,
+    ATTR_DIRS_ONLY = 0x8000   // a mask bit only, never an entry attribute
+};
+
+// Failure reasons, numbered as the Windows and DOS services number them.
+enum {
+    PLAT_OK = 0,
+    PLAT_FILE_NOT_FOUND = 2,
+    PLAT_PATH_NOT_FOUND = 3,
+    PLAT_ACCESS_DENIED = 5,
+    PLAT_NO_MEMORY = 8,
+    PLAT_NO_MORE_FILES = 18,
+    PLAT_FAILED = 31          // any other failure
+};
+
+enum { PLAT_NAME_SIZE = MAX_PATH };   // an entry's name with its terminator
+
+struct PlatDirEntry {
+    unsigned attributes;
+    char name[PLAT_NAME_SIZE];
+};
+
+// One open enumeration; it stays in place between the calls of one enumeration.
+struct PlatFind {
+    void* handle;                // the layer's own (a find handle, a block of names)
+    unsigned position;           // the layer's own cursor
+    unsigned char record[44];    // the 16-bit system's find record lives here
+    PlatDirEntry entry;          // the current entry
+};
+
+typedef intptr_t PlatFile;
+
+struct PlatformLayer {
+    void* (*take)(unsigned size);                        // null when none is available
+    void (*release)(void* block);
+    int (*find_first)(const char* pattern, PlatFind* find);   // PLAT_OK or a reason
+    int (*find_next)(PlatFind* find);                         // PLAT_OK or a reason
+    void (*find_close)(PlatFind* find);
+    int (*get_attributes)(const char* path, unsigned* attributes);
+    // Read-only, untranslated, others may read but not write while it is open.
+    int (*open_read)(const char* path, PlatFile* file);
+    int (*read)(PlatFile file, void* buffer, unsigned size, unsigned* got);
+    int (*seek)(PlatFile file, uint32_t offset);
+    void (*close)(PlatFile file);
+};
+
+extern const PlatformLayer* Platform;
+
+#endif
