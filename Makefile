@@ -2,11 +2,12 @@
 # (mingw-w64, run under Wine). `make test` builds both and runs every test.
 JOBS ?= $(shell nproc)
 NATIVE := build/native
+NATIVE16 := build/native16
 WIN32 := build/win32
 WINEPREFIX ?= $(CURDIR)/build/wineprefix
 export WINEPREFIX
 
-.PHONY: all deps native win32 test test-native test-win32 search clean
+.PHONY: all deps native native16 win32 test test-native test-native16 test-win32 search clean
 
 all: native win32
 
@@ -24,12 +25,20 @@ win32: deps
 test-native: native
 	cd $(NATIVE) && ctest --output-on-failure -j $(JOBS)
 
+# The same pattern and engine tests with the 16-bit edition's widths and limits.
+native16: deps
+	cmake -S . -B $(NATIVE16) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAWLEX_PROFILE_16=ON >/dev/null
+	cmake --build $(NATIVE16) -j $(JOBS)
+
+test-native16: native16
+	cd $(NATIVE16) && ctest --output-on-failure -j $(JOBS)
+
 # Wine tests share one prefix and one kept-alive wineserver, on a virtual display.
 test-win32: win32
 	./scripts/wine-prefix
 	xvfb-run -a sh -c 'wineserver -p; cd $(WIN32) && ctest --output-on-failure -j 4; rc=$$?; wineserver -k; exit $$rc'
 
-test: test-native test-win32
+test: test-native test-native16 test-win32
 
 clean:
 	rm -rf build
