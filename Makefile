@@ -4,10 +4,11 @@ JOBS ?= $(shell nproc)
 NATIVE := build/native
 NATIVE16 := build/native16
 WIN32 := build/win32
+ASAN ?= build/asan
 WINEPREFIX ?= $(CURDIR)/build/wineprefix
 export WINEPREFIX
 
-.PHONY: all deps native native16 win32 test test-native test-native16 test-win32 search clean
+.PHONY: all deps native native16 win32 asan test test-native test-native16 test-win32 test-asan search clean
 
 all: native win32
 
@@ -38,7 +39,17 @@ test-win32: win32
 	./scripts/wine-prefix
 	xvfb-run -a sh -c 'wineserver -p; cd $(WIN32) && ctest --output-on-failure -j 4; rc=$$?; wineserver -k; exit $$rc'
 
-test: test-native test-native16 test-win32
+# The whole native suite under AddressSanitizer, UndefinedBehaviorSanitizer and
+# LeakSanitizer, built with clang; any report aborts its test and fails the run.
+asan: deps
+	CC=clang CXX=clang++ cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAWLEX_SANITIZE=ON >/dev/null
+	cmake --build $(ASAN) -j $(JOBS)
+
+test-asan: asan
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1 \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+test: test-native test-native16 test-win32 test-asan
 
 clean:
 	rm -rf build
