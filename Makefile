@@ -8,7 +8,7 @@ ASAN ?= build/asan
 WINEPREFIX ?= $(CURDIR)/build/wineprefix
 export WINEPREFIX
 
-.PHONY: all deps native native16 win32 asan test test-native test-native16 test-win32 test-asan search clean
+.PHONY: all deps native native16 win32 asan test test-native test-native16 test-win32 test-asan search bench clean
 
 all: native win32
 
@@ -50,6 +50,10 @@ test-asan: asan
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 test: test-native test-native16 test-win32 test-asan
+
+# Release build of the console edition against grep and ripgrep; table in build/bench/results.txt.
+bench: deps
+	./bench/run-bench
 
 clean:
 	rm -rf build
