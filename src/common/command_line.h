@@ -6,19 +6,26 @@
 
 #include "common/trawlex.h"
 
+// Each output is a buffer and its size in bytes, terminator included; every
+// size must be at least 1. The error text receives two characters, so 3 bytes
+// hold it whole.
 struct CommandLineOutputs {
     char* fileSpecText;
-    unsigned fileSpecSize;      // bytes, terminator included
+    unsigned fileSpecSize;
     char* expressionText;
     unsigned expressionSize;
     char* errorText;
     unsigned errorSize;
 };
 
-// Parses `text` (which it may write terminators into). Switch bits are merged
-// into *options. Returns 0, or ErrorCode 1, 2 or 4. No output is written past
-// its size; *overflow is set to 1 when a text had to be cut.
-int ParseCommandLine(char* text, const CommandLineOutputs* outputs, SearchOptions* options,
+// Parses `text`. All three outputs are emptied first; switch bits are merged
+// into *options (other bits stay). `switchChars` lists the characters that
+// open a switch group. Returns 0, or ErrorCode 1, 2 or 4, with the offending
+// two characters in errorText for 1. No output is written past its size: a
+// text that does not fit is cut and *overflow (when given) is set to 1, else 0.
+// The file-specification text can be longer than `text`, since a blank is put
+// between specifications written without one.
+int ParseCommandLine(const char* text, const CommandLineOutputs* outputs, SearchOptions* options,
                      const char* switchChars, int* overflow);
 
 #endif
