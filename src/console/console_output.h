@@ -1,0 +1,32 @@
+// What the console edition writes: result lines on standard output through one
+// large buffer, the progress line and the messages on standard error.
+#ifndef TRAWLEX_CONSOLE_CONSOLE_OUTPUT_H
+#define TRAWLEX_CONSOLE_CONSOLE_OUTPUT_H
+
+enum {
+    OUTPUT_BUFFER_SIZE = 65536,
+    PROGRESS_TEXT_SIZE = 256,          // the label text kept for display
+    PROGRESS_INTERVAL_MS = 100         // the progress line is redrawn at most this often
+};
+
+// Looks at what standard output and standard error are connected to.
+void ConsoleOutputBegin();
+
+// Writes out the buffered result lines. 0, or ErrorCode 17 once a write failed.
+int ConsoleFlushResults();
+
+// The errno of the failed standard-output write, or 0 when none failed.
+int ConsoleWriteError();
+
+// Redraws the progress line if a newer label text waits and its time has come.
+void ConsoleProgressTick();
+
+// Writes `text` and a line feed to standard error, clearing the progress line first.
+void ConsoleMessage(const char* text);
+
+// Signal-safe end: writes the complete result lines not yet written and ends
+// the process with `status`. When the interrupted code was writing them
+// itself, it finishes that write and ends the process instead.
+void ConsoleExitFromSignal(int status);
+
+#endif

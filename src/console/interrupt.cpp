@@ -1,0 +1,40 @@
+// PumpMessages for the console: there is no message queue, only Ctrl-C. The
+// first Ctrl-C makes the next yield report a stop, so the engine writes its
+// "** Terminated **" line and unwinds; the second ends the process at once
+// after the complete result lines are out; a third does not wait even for that.
+#include "console/interrupt.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "console/console_output.h"
+#include "engine/shell_link.h"
+
+static volatile sig_atomic_t InterruptCount;
+
+static void OnInterrupt(int) {
+    int saved = errno;
+    // SIGINT stays blocked while this runs, so the count cannot race with itself.
+    InterruptCount = InterruptCount + 1;
+    if (InterruptCount == 2) ConsoleExitFromSignal(EXIT_STOPPED);
+    if (InterruptCount > 2) _exit(EXIT_STOPPED);
+    errno = saved;
+}
+
+void ConsoleInterruptBegin() {
+    struct sigaction previous;
+    if (sigaction(SIGINT, 0, &previous) == 0 && previous.sa_handler == SIG_IGN) return;
+    struct sigaction action;
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    // Restarted calls: a Ctrl-C must not turn a file read into a read error.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, 0);
+}
+
+int PumpMessages(int mode) {
+    ConsoleProgressTick();
+    if (mode != 0) return 0;
+    return InterruptCount == 0;
+}

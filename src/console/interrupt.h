@@ -1,0 +1,10 @@
+// Ctrl-C as the Stop button, and the yield the engine calls.
+#ifndef TRAWLEX_CONSOLE_INTERRUPT_H
+#define TRAWLEX_CONSOLE_INTERRUPT_H
+
+enum { EXIT_STOPPED = 130 };   // 128 + SIGINT, as shells report an interrupted command
+
+// Installs the Ctrl-C handler, unless the process was started with Ctrl-C ignored.
+void ConsoleInterruptBegin();
+
+#endif

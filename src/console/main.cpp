@@ -1,0 +1,116 @@
+// The console edition's start-up: one search from the program's arguments.
+// The arguments become one command line for the shared parser (switches after
+// "-" only, since "/" begins absolute paths here), the search runs with the
+// console shell behind ReportLine and PumpMessages, and the end is told on
+// standard error: a message for an error, then the status line.
+#include <string.h>
+#include <unistd.h>
+
+#include "common/command_line.h"
+#include "common/messages.h"
+#include "common/text_format.h"
+#include "common/trawlex.h"
+#include "console/console_output.h"
+#include "console/interrupt.h"
+#include "console/join_arguments.h"
+#include "console/usage.h"
+#include "engine/search_run.h"
+
+#define CONSOLE_SWITCH_CHARS "-"
+#define TOO_LONG_MESSAGE \
+    "Command line too long: the expression and the file specifications may hold at most 1023 characters each"
+
+enum { STATUS_LINE_SIZE = 64 };
+
+static char CommandLine[CONSOLE_LINE_SIZE];
+static char FileSpecText[TEXT_BUFFER_SIZE];
+static char ExpressionText[TEXT_BUFFER_SIZE];
+static char ErrorText[ERROR_TEXT_SIZE];
+
+static int WriteText(int fd, const char* text) {
+    unsigned length = TextLength(text);
+    while (length > 0) {
+        ssize_t n = write(fd, text, length);
+        if (n <= 0) return 1;
+        text += n;
+        length -= (unsigned)n;
+    }
+    return 0;
+}
+
+// -h, --help and --version stand for themselves wherever they are given.
+static int AnswerInfoRequest(int argc, char** argv, int* status) {
+    for (int i = 1; i < argc; i++) {
+        const char* text = 0;
+        if (strcmp(argv[i], "-h") == 0 || strcmp(argv[i], "--help") == 0) text = UsageText;
+        if (strcmp(argv[i], "--version") == 0) text = VersionLine;
+        if (text != 0) {
+            *status = WriteText(1, text) == 0 ? 0 : ERR_LIST_FULL;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+static void ShowError(int code, const char* text) {
+    char message[SHOW_ERROR_BUFFER_SIZE];
+    ComposeErrorMessage(message, sizeof message, code, text);
+    ConsoleMessage(message);
+}
+
+static void ShowWriteError(int error) {
+    char message[SHOW_ERROR_BUFFER_SIZE];
+    OutText out;
+    OutBegin(&out, message, sizeof message);
+    OutString(&out, "Write error on standard output: ");
+    OutString(&out, strerror(error));
+    ConsoleMessage(message);
+}
+
+int main(int argc, char** argv) {
+    int status = 0;
+    if (AnswerInfoRequest(argc, argv, &status)) return status;
+
+    ConsoleOutputBegin();
+    ConsoleInterruptBegin();
+
+    if (JoinArguments(argc - 1, argv + 1, CommandLine, sizeof CommandLine) != 0) {
+        ConsoleMessage(TOO_LONG_MESSAGE);
+        return EXIT_TOO_LONG;
+    }
+    CommandLineOutputs outputs = {FileSpecText, sizeof FileSpecText, ExpressionText,
+                                  sizeof ExpressionText, ErrorText, sizeof ErrorText};
+    SearchOptions options = 0;
+    int overflow = 0;
+    int result = ParseCommandLine(CommandLine, &outputs, &options, CONSOLE_SWITCH_CHARS, &overflow);
+    if (result > 0) {
+        ShowError(result, ErrorText);
+        return result;
+    }
+    // Searching for a cut text would search for something never asked for.
+    if (overflow) {
+        ConsoleMessage(TOO_LONG_MESSAGE);
+        return EXIT_TOO_LONG;
+    }
+
+    ErrorText[0] = '\0';
+    uint32_t filesFound = 0;
+    result = RunSearch(FileSpecText, ExpressionText, options, &filesFound, ErrorText);
+    ConsoleFlushResults();
+
+    int writeError = ConsoleWriteError();
+    if (result > 0 && !(result == ERR_LIST_FULL && writeError != 0)) {
+        ShowError(result, ErrorText);
+        status = result;
+    }
+    if (writeError != 0) {
+        ShowWriteError(writeError);
+        if (status == 0) status = ERR_LIST_FULL;
+    }
+    if (status == 0 && result == RC_TERMINATED) status = EXIT_STOPPED;
+
+    char statusLine[STATUS_LINE_SIZE];
+    ComposeStatusLine(statusLine, sizeof statusLine, result == RC_TERMINATED, filesFound);
+    ConsoleMessage(statusLine);
+    return status;
+}
