@@ -1,0 +1,290 @@
+// File text scan: the file side of ScanText. Owns the scan buffer and the open
+// file for one call, refills the buffer in whole lines (FillBuffer), saves and
+// restores the scan position around match attempts that cross a line end, and
+// writes the result lines of one file. The matching itself is the matcher's;
+// it reaches this file only through the ScanSide hooks below.
+#include "engine/file_scan.h"
+
+#include "common/messages.h"
+#include "common/text_format.h"
+#include "engine/result_line.h"
+#include "engine/shell_link.h"
+#include "pattern/matcher.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The scan position at the first line crossing of an attempt, and the text
+// of the line where the attempt began (for the report of a crossing match).
+struct SavedScan {
+    ReadState state;
+    unsigned char context[CONTEXT_MAX + 1];
+    int context_length;
+    int context_match_offset;
+};
+
+// Everything one file-mode call holds; lives in the call.
+struct FileScan {
+    char* name;
+    PlatFile file;
+    unsigned char* buffer;
+    unsigned options;
+    uint32_t* files_found;
+    char* error_text;
+    uint32_t lines_reported;
+    int saved_held;
+    SavedScan saved;
+};
+
+void MoveBytes(unsigned char* dest, const unsigned char* source, unsigned count) {
+    // Carried bytes move to the front: the regions may overlap, dest first.
+    for (unsigned i = 0; i < count; i++) dest[i] = source[i];
+}
+
+void CopyName(char* error_text, const char* name) {
+    CopyText(error_text, ERROR_TEXT_SIZE, name);
+}
+
+// Reads `want` bytes or up to the end of the file; a short read that is not
+// an error is followed by further reads.
+int ReadFully(PlatFile file, unsigned char* into, unsigned want, unsigned* got) {
+    *got = 0;
+    while (*got < want) {
+        unsigned part = 0;
+        if (Platform->read(file, into + *got, want - *got, &part) != PLAT_OK) return ERR_READ;
+        if (part == 0) break;
+        *got += part;
+    }
+    return 0;
+}
+
+// Refills the buffer with whole lines: the carried start of a line, then up
+// to SCAN_CHUNK bytes. 0 when text is ready, RC_NO_MATCH at the end of the
+// file, ERR_READ with the path in error_text.
+int FillBuffer(const char* name, PlatFile file, unsigned char* buffer, ReadState* rs,
+               char* error_text) {
+    unsigned carry = (unsigned)rs->tail_carry;
+    if (carry > 0) MoveBytes(buffer, rs->text_end + 1, carry);
+    rs->front_carry = (EdInt)carry;
+
+    unsigned got = 0;
+    if (ReadFully(file, buffer + carry, SCAN_CHUNK, &got) != 0) {
+        CopyName(error_text, name);
+        return ERR_READ;
+    }
+    if (got == 0) {
+        if (carry == 0) return RC_NO_MATCH;
+        // The file ends in a line without an LF: it gets one and is scanned.
+        buffer[carry] = '\n';
+        rs->text_end = buffer + carry;
+        rs->tail_carry = 0;
+        rs->buffer_offset = rs->bytes_read - carry;
+        rs->forced_lf = 1;
+        rs->fill_count++;
+        return 0;
+    }
+    rs->bytes_read += got;
+    rs->buffer_offset = rs->bytes_read - (carry + got);
+
+    // The last LF among this read's final SCAN_LOOKBACK + 1 bytes; carried
+    // bytes hold none and are not searched again.
+    unsigned char* first = buffer + carry;
+    unsigned char* last = first + got - 1;
+    unsigned char* low = (got > SCAN_LOOKBACK + 1) ? last - SCAN_LOOKBACK : first;
+    unsigned char* lf = last;
+    while (lf >= low && *lf != '\n') lf--;
+    if (lf >= low) {
+        rs->text_end = lf;
+        rs->tail_carry = (EdInt)(last - lf);
+        rs->forced_lf = 0;
+    } else {
+        // No line end near the chunk's end: the line is cut there.
+        last[1] = '\n';
+        rs->text_end = last + 1;
+        rs->tail_carry = 0;
+        rs->forced_lf = 1;
+    }
+    rs->fill_count++;
+    return 0;
+}
+
+int ScanFill(void* context, ReadState* rs) {
+    FileScan* scan = (FileScan*)context;
+    int result = FillBuffer(scan->name, scan->file, scan->buffer, rs, scan->error_text);
+    if (result != 0) return result;
+    if ((scan->options & OPT_FAST_RESPONSE) && !PumpMessages(0)) {
+        ReportLine(OUT_RESULT, TERMINATED_TEXT);   // the stop stands whatever the list says
+        return RC_TERMINATED;
+    }
+    return 0;
+}
+
+int ScanSave(void* context, const ReadState* rs, const unsigned char* match_start) {
+    FileScan* scan = (FileScan*)context;
+    if (scan->saved_held) return 0;
+    SavedScan* saved = &scan->saved;
+    const unsigned char* start = match_start - CONTEXT_LEAD;
+    if (match_start - rs->line_start < CONTEXT_LEAD) start = rs->line_start;
+    long length = rs->line_end - start;
+    if (length > CONTEXT_MAX) length = CONTEXT_MAX;
+    for (long i = 0; i < length; i++) saved->context[i] = start[i];
+    saved->context[length] = 0;
+    saved->context_length = (int)length;
+    saved->context_match_offset = (int)(match_start - start);
+    saved->state = *rs;
+    scan->saved_held = 1;
+    return 0;
+}
+
+// Puts the buffer back as it was at the save when a refill came between:
+// the same bytes from the same file offset, and the forced LF if it had one.
+int ScanRestore(void* context, ReadState* rs) {
+    FileScan* scan = (FileScan*)context;
+    if (!scan->saved_held) return 0;
+    const ReadState* saved = &scan->saved.state;
+    int result = 0;
+    uint32_t fills = rs->fill_count;
+    if (fills != saved->fill_count) {
+        // The buffer's length follows from the offsets (34816 bytes would not
+        // fit the 16-bit edition's buffer_length field, which stays unused).
+        unsigned length = (unsigned)(saved->bytes_read - saved->buffer_offset);
+        unsigned got = 0;
+        if (Platform->seek(scan->file, saved->buffer_offset) != PLAT_OK) {
+            result = ERR_SEEK;
+        } else if (ReadFully(scan->file, scan->buffer, length, &got) != 0 || got != length) {
+            result = ERR_READ;
+        } else if (saved->forced_lf) {
+            *saved->text_end = '\n';
+        }
+    }
+    if (result != 0) {
+        CopyName(scan->error_text, scan->name);
+    } else {
+        *rs = *saved;
+        // Keep the count rising, so any later save sees this re-read as a refill.
+        if (fills != saved->fill_count) rs->fill_count = fills + 1;
+    }
+    scan->saved_held = 0;
+    return result;
+}
+
+int ScanReport(void* context, const ReadState* rs, const MatchReport* match) {
+    FileScan* scan = (FileScan*)context;
+    (void)rs;
+    char line[RESULT_LINE_SIZE];
+    char fitted[RESULT_PATH_WIDTH + 3 + 1];
+    OutText out;
+    int result = 0;
+
+    if (scan->lines_reported == 0) (*scan->files_found)++;
+    OutBegin(&out, line, sizeof line);
+    if (scan->options & OPT_ALL_LINES) {
+        if (scan->lines_reported == 0) {
+            AbbreviatePath(fitted, scan->name, RESULT_PATH_WIDTH, RESULT_PATH_HEAD, ":", 1);
+            result = ReportLine(OUT_RESULT, fitted);
+            if (result != 0) return result;
+        }
+        OutString(&out, "  ");
+    } else {
+        AbbreviatePath(fitted, scan->name, RESULT_PATH_WIDTH, RESULT_PATH_HEAD, ":  ", 3);
+        OutString(&out, fitted);
+    }
+    if (scan->options & OPT_LINE_NUMBERS) {
+        OutChar(&out, '[');
+        OutUnsigned(&out, match->line_number);
+        OutString(&out, "]  ");
+    }
+
+    ShownLine shown;
+    if (scan->saved_held) {
+        // A match that crossed a line end shows the line where it began.
+        const SavedScan* saved = &scan->saved;
+        shown.ls = saved->context;
+        shown.le = saved->context + saved->context_length;
+        shown.ms = saved->context + saved->context_match_offset;
+        shown.me = shown.le;
+        shown.ends_at_lf = 0;
+    } else {
+        shown.ls = match->line_start;
+        shown.le = match->line_end;
+        shown.ms = match->match_start;
+        shown.me = match->match_end;
+        shown.ends_at_lf = 1;
+    }
+    AppendShownText(&out, &shown);
+
+    result = ReportLine(OUT_RESULT, line);
+    if (result != 0) return result;
+    scan->lines_reported++;
+    scan->saved_held = 0;
+    return 0;
+}
+
+int ScanDone(void* context, const ReadState* rs) {
+    FileScan* scan = (FileScan*)context;
+    (void)rs;
+    scan->saved_held = 0;   // an attempt still waiting for its next line ends here
+    if (scan->lines_reported == 0 && (scan->options & OPT_LIST_NONMATCHING)) {
+        int result = ReportJoinedLine(scan->name, "", NO_MATCH_SUFFIX);
+        if (result != 0) return result;
+    }
+    return RC_NO_MATCH;
+}
+
+int ScanFile(char* name, const PatternElement* elements, int count, unsigned options,
+             uint32_t* files_found, char* error_text) {
+    FileScan scan;
+    scan.name = name;
+    scan.options = options;
+    scan.files_found = files_found;
+    scan.error_text = error_text;
+    scan.lines_reported = 0;
+    scan.saved_held = 0;
+    scan.file = 0;
+
+    int result;
+    scan.buffer = (unsigned char*)Platform->take(SCAN_BUFFER_SIZE);
+    if (!scan.buffer) return ERR_OUT_OF_MEMORY;
+
+    if (Platform->open_read(name, &scan.file) != PLAT_OK) {
+        result = ReportJoinedLine(name, "", UNAVAILABLE_SUFFIX);
+        if (result == 0) result = RC_NO_MATCH;
+    } else {
+        ReadState rs;
+        rs.buffer = scan.buffer;
+        rs.bytes_read = 0;
+        rs.front_carry = 0;
+        rs.tail_carry = 0;
+        rs.text_end = scan.buffer;
+        rs.line_number = 1;
+        rs.pos = scan.buffer;
+        rs.line_start = scan.buffer;
+        rs.line_end = scan.buffer;
+        rs.element = 0;
+        rs.buffer_offset = 0;
+        rs.buffer_length = 0;   // the length is kept as buffer_offset..bytes_read
+        rs.forced_lf = 0;
+        rs.fill_count = 0;
+
+        ScanSide side;
+        side.context = &scan;
+        side.fill = ScanFill;
+        side.save = ScanSave;
+        side.restore = ScanRestore;
+        side.report = ScanReport;
+        side.done = ScanDone;
+        result = MatchText(elements, count, options, &rs, &side);
+        if (result == 0) result = RC_NO_MATCH;   // file mode never ends in 0
+        Platform->close(scan.file);
+    }
+    Platform->release(scan.buffer);
+    return result;
+}
+
+}  // namespace
+
+int ScanText(char* name, const PatternElement* elements, int count, unsigned options,
+             uint32_t* files_found, char* error_text) {
+    if (options & OPT_NAME_MATCH) return MatchName(name, elements, count, options);
+    return ScanFile(name, elements, count, options, files_found, error_text);
+}

@@ -1,0 +1,298 @@
+// Directory walk: carries out one FileSpec. A level lists or scans the files
+// of its directory, then, on request, walks each subdirectory by a nested
+// call with a child record that borrows the name pattern. Each level owns its
+// path texts, its open enumeration and the directory pattern's block, and
+// gives them back on every way out. NextDirEntry is the walk's only way to
+// the platform's directory enumeration.
+#include "engine/walk.h"
+
+#include "common/messages.h"
+#include "common/text_format.h"
+#include "engine/file_scan.h"
+#include "engine/result_line.h"
+#include "engine/shell_link.h"
+
+namespace {
+
+// Characters a walk path text may hold: its buffer keeps a terminator and the
+// two bytes the name matcher writes behind a name.
+enum { WALK_TEXT_MAX = WALK_PATH_SIZE - 3 };
+
+const unsigned ALL_FILES_LENGTH = sizeof(ALL_FILES_PATTERN) - 1;
+
+// The walk never asks for hidden or system entries.
+const unsigned FILE_MASK = 0;
+const unsigned DIRECTORY_MASK = ATTR_DIRECTORY | ATTR_DIRS_ONLY;
+
+// Writes `count` characters of `text` at `at`; the caller has checked the room.
+unsigned Put(char* dest, unsigned at, const char* text, unsigned count) {
+    for (unsigned i = 0; i < count; i++) dest[at + i] = text[i];
+    dest[at + count] = '\0';
+    return at + count;
+}
+
+int IsSelfOrParent(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+void CloseEnum(EnumState* state) {
+    if (state->isOpen) Platform->find_close(&state->find);
+    state->isOpen = 0;
+}
+
+// The yield at the end of a file or level: 0 to go on, or RC_TERMINATED after
+// writing the one "** Terminated **" of the run.
+int Yield() {
+    if (PumpMessages(0)) return 0;
+    ReportLine(OUT_RESULT, TERMINATED_TEXT);   // the stop stands whatever the list says
+    return RC_TERMINATED;
+}
+
+// One level's texts. The directory prefix is the first dirLen characters of
+// filePattern, so a separator added for a directory specification is part of it.
+struct WalkLevel {
+    char filePattern[WALK_PATH_SIZE];
+    char entryPath[WALK_PATH_SIZE];
+    char childPath[WALK_PATH_SIZE];
+    char name[WALK_PATH_SIZE];
+    char display[RESULT_PATH_WIDTH + 1];
+    unsigned dirLen;
+    int isDirSpec;
+    int found;
+    EnumState state;
+    FileSpec child;
+};
+
+// Builds the file pass's enumeration pattern. 0, or 1 when the path is too
+// long for the walk's texts.
+int ChooseFilePattern(const FileSpec* spec, WalkLevel* level) {
+    const char* path = spec->path;
+    unsigned pathLen = TextLength(path);
+    level->dirLen = (unsigned)spec->nameOffset;
+    level->isDirSpec = 0;
+    if (spec->patternCount != 0) {
+        // The whole directory is enumerated; the name pattern picks.
+        if (level->dirLen + ALL_FILES_LENGTH > WALK_TEXT_MAX) return 1;
+        unsigned at = Put(level->filePattern, 0, path, level->dirLen);
+        Put(level->filePattern, at, ALL_FILES_PATTERN, ALL_FILES_LENGTH);
+        return 0;
+    }
+    unsigned attributes = 0;
+    if (Platform->get_attributes(path, &attributes) == PLAT_OK && (attributes & ATTR_DIRECTORY)) {
+        level->isDirSpec = 1;
+        unsigned needed = pathLen + ALL_FILES_LENGTH;
+        int addSeparator = pathLen > 0 && path[pathLen - 1] != PATH_SEPARATOR;
+        if (addSeparator) needed++;
+        if (needed > WALK_TEXT_MAX) return 1;
+        unsigned at = Put(level->filePattern, 0, path, pathLen);
+        if (addSeparator) at = Put(level->filePattern, at, PATH_SEPARATOR_TEXT, 1);
+        level->dirLen = at;
+        Put(level->filePattern, at, ALL_FILES_PATTERN, ALL_FILES_LENGTH);
+        return 0;
+    }
+    // A plain name (or a failed query): the platform looks up that exact name.
+    // The directory pass needs the prefix and ALL_FILES_PATTERN to fit too.
+    if (pathLen > WALK_TEXT_MAX || level->dirLen + ALL_FILES_LENGTH > WALK_TEXT_MAX) return 1;
+    Put(level->filePattern, 0, path, pathLen);
+    return 0;
+}
+
+// The directory prefix followed by `name`, when it fits; 0 or 1 (too long).
+int BuildEntryPath(WalkLevel* level, const char* name, unsigned extra, char* dest) {
+    unsigned nameLen = TextLength(name);
+    if (level->dirLen + nameLen + extra > WALK_TEXT_MAX) return 1;
+    unsigned at = Put(dest, 0, level->filePattern, level->dirLen);
+    Put(dest, at, name, nameLen);
+    return 0;
+}
+
+// An entry whose path would not fit: listed as that path with the
+// unavailable suffix, neither opened nor entered.
+int ReportUnfitEntry(WalkLevel* level, const char* name) {
+    char prefix[WALK_PATH_SIZE];
+    Put(prefix, 0, level->filePattern, level->dirLen);
+    return ReportJoinedLine(prefix, name, UNAVAILABLE_SUFFIX);
+}
+
+int FilePass(const FileSpec* spec, WalkLevel* level, const PatternElement* exprElements,
+             int exprCount, unsigned options, uint32_t* count, char* errorText) {
+    int result = 0;
+    level->state.isOpen = 0;
+    for (;;) {
+        result = NextDirEntry(level->filePattern, FILE_MASK, &level->state, level->name, errorText);
+        if (result == RC_NO_MORE) {
+            result = 0;
+            break;
+        }
+        if (result != 0) break;
+        if (spec->patternCount != 0) {
+            result = ScanText(level->name, spec->pattern, spec->patternCount, OPT_NAME_MATCH, 0, 0);
+            if (result == RC_NO_MATCH) continue;   // no yield for names that do not match
+            if (result != 0) break;
+        }
+        level->found = 1;
+        if (BuildEntryPath(level, level->name, 0, level->entryPath) != 0) {
+            result = ReportUnfitEntry(level, level->name);
+            if (result != 0) break;
+        } else if (exprCount == 0) {
+            AbbreviatePath(level->display, level->entryPath, RESULT_PATH_WIDTH, RESULT_PATH_HEAD,
+                           "", 0);
+            result = ReportLine(OUT_RESULT, level->display);
+            if (result != 0) break;
+            (*count)++;
+        } else {
+            AbbreviatePath(level->display, level->entryPath, LABEL_PATH_WIDTH, LABEL_PATH_HEAD, "",
+                           0);
+            ReportLine(OUT_CURRENT_FILE, level->display);
+            result = ScanText(level->entryPath, exprElements, exprCount, options, count, errorText);
+            if (result != 0 && result != RC_NO_MATCH) break;
+            result = 0;
+        }
+        if (exprCount != 0 || (options & OPT_FAST_RESPONSE)) {
+            result = Yield();
+            if (result != 0) break;
+        }
+    }
+    CloseEnum(&level->state);
+    return result;
+}
+
+int DirectoryPass(const FileSpec* spec, WalkLevel* level, const PatternElement* exprElements,
+                  int exprCount, unsigned options, uint32_t* count, char* errorText) {
+    char* dirPattern = (char*)Platform->take(WALK_PATH_SIZE);
+    if (!dirPattern) return ERR_OUT_OF_MEMORY;
+    // Fits: the setup checked the prefix with ALL_FILES_PATTERN.
+    unsigned at = Put(dirPattern, 0, level->filePattern, level->dirLen);
+    Put(dirPattern, at, ALL_FILES_PATTERN, ALL_FILES_LENGTH);
+
+    const char* namePart = spec->path + spec->nameOffset;
+    unsigned namePartLen = TextLength(namePart);
+    unsigned childOptions = options | OPT_NESTED;
+    level->child = *spec;
+    level->child.path = level->childPath;
+
+    int result = 0;
+    level->state.isOpen = 0;
+    for (;;) {
+        result = NextDirEntry(dirPattern, DIRECTORY_MASK, &level->state, level->name, errorText);
+        if (result == RC_NO_MORE) {
+            result = 0;
+            break;
+        }
+        if (result != 0) break;
+        if (IsSelfOrParent(level->name)) continue;
+        // The child needs room for its own enumeration pattern, its path plus
+        // a separator and ALL_FILES_PATTERN at the most.
+        unsigned extra = 1 + (level->isDirSpec ? ALL_FILES_LENGTH
+                              : (namePartLen > ALL_FILES_LENGTH ? namePartLen : ALL_FILES_LENGTH));
+        int unfit = BuildEntryPath(level, level->name, 0, level->entryPath) != 0 ||
+                    BuildEntryPath(level, level->name, extra, level->childPath) != 0;
+        if (!unfit && exprCount == 0) {
+            AbbreviatePath(level->display, level->entryPath, LABEL_PATH_WIDTH, LABEL_PATH_HEAD, "",
+                           0);
+            ReportLine(OUT_CURRENT_FILE, level->display);
+        }
+        if (unfit) {
+            result = ReportUnfitEntry(level, level->name);
+            if (result != 0) break;
+            continue;
+        }
+        if (level->isDirSpec) {
+            // The nested level recognises the subdirectory as a directory.
+            Put(level->childPath, 0, level->entryPath, TextLength(level->entryPath));
+        } else {
+            unsigned childAt = Put(level->childPath, 0, level->entryPath,
+                                   TextLength(level->entryPath));
+            childAt = Put(level->childPath, childAt, PATH_SEPARATOR_TEXT, 1);
+            level->child.nameOffset = (EdInt)childAt;
+            Put(level->childPath, childAt, namePart, namePartLen);
+        }
+        result = WalkSpec(&level->child, exprElements, exprCount, childOptions, count, errorText);
+        if (result == 0) {
+            level->found = 1;
+        } else if (result != RC_NO_MATCH && result != RC_NO_MORE) {
+            break;
+        }
+        result = 0;
+    }
+    CloseEnum(&level->state);
+    Platform->release(dirPattern);
+    return result;
+}
+
+}  // namespace
+
+int NextDirEntry(const char* pattern, unsigned mask, EnumState* state, char* nameOut,
+                 char* errorText) {
+    int reason;
+    if (!state->isOpen) {
+        reason = Platform->find_first(pattern, &state->find);
+        if (reason != PLAT_OK) {
+            if (reason == PLAT_FILE_NOT_FOUND || reason == PLAT_PATH_NOT_FOUND ||
+                reason == PLAT_NO_MORE_FILES)
+                return RC_NO_MORE;
+            if (reason == PLAT_NO_MEMORY) return ERR_OUT_OF_MEMORY;
+            CopyText(errorText, ERROR_TEXT_SIZE, pattern);
+            return ERR_FILE_SEARCH_FAILED;
+        }
+        state->isOpen = 1;
+    } else {
+        reason = Platform->find_next(&state->find);
+        if (reason != PLAT_OK) goto ended;
+    }
+    for (;;) {
+        unsigned attributes = state->find.entry.attributes;
+        int isDirectory = (attributes & ATTR_DIRECTORY) != 0;
+        int wantDirectory = (mask & ATTR_DIRECTORY) != 0;
+        unsigned refused = attributes & (ATTR_HIDDEN | ATTR_SYSTEM) & ~mask;
+        if (isDirectory == wantDirectory && refused == 0) {
+            CopyText(nameOut, PLAT_NAME_SIZE, state->find.entry.name);
+            return 0;
+        }
+        reason = Platform->find_next(&state->find);
+        if (reason != PLAT_OK) break;
+    }
+ended:
+    Platform->find_close(&state->find);
+    state->isOpen = 0;
+    if (reason == PLAT_NO_MORE_FILES) return RC_NO_MORE;
+    if (reason == PLAT_NO_MEMORY) return ERR_OUT_OF_MEMORY;
+    CopyText(errorText, ERROR_TEXT_SIZE, pattern);
+    return ERR_FILE_SEARCH_FAILED;
+}
+
+int WalkSpec(const FileSpec* spec, const PatternElement* exprElements, int exprCount,
+             unsigned options, uint32_t* count, char* errorText) {
+    WalkLevel level;
+    level.found = 0;
+    level.state.isOpen = 0;
+    int nested = (options & OPT_NESTED) != 0;
+
+    if (ChooseFilePattern(spec, &level) != 0) {
+        // Too long for the walk: a specification fails, a subtree below one
+        // is listed as unavailable, so that nothing goes without a line.
+        if (!nested) {
+            CopyText(errorText, ERROR_TEXT_SIZE, spec->path);
+            return ERR_FILE_SEARCH_FAILED;
+        }
+        int reported = ReportJoinedLine(spec->path, "", UNAVAILABLE_SUFFIX);
+        return reported != 0 ? reported : RC_NO_MORE;
+    }
+
+    int result = FilePass(spec, &level, exprElements, exprCount, options, count, errorText);
+    if (result == 0 && (options & OPT_SUBDIRS))
+        result = DirectoryPass(spec, &level, exprElements, exprCount, options, count, errorText);
+    if (result != 0) return result;
+
+    if (level.found) {
+        result = 0;
+    } else if (nested) {
+        result = RC_NO_MORE;
+    } else {
+        result = ReportJoinedLine(spec->path, "", NOT_FOUND_SUFFIX);
+        if (result != 0) return result;
+        result = RC_NO_MATCH;
+    }
+    int stopped = Yield();
+    return stopped != 0 ? stopped : result;
+}

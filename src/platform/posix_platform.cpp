@@ -1,0 +1,283 @@
+// POSIX platform layer: the console edition's and the native tests' way to the
+// file system, shaped after the Windows find, file and heap services.
+//
+// Enumerations read the whole directory at find_first into one heap block of
+// names, sorted by their ASCII upper-case folding with ties broken by the raw
+// bytes, the order the Windows edition gets from its file systems; so output
+// is reproducible and the editions agree. The block is taken through
+// Platform->take, so a layer wrapped around this one sees (and may refuse) it.
+//
+// Attributes: a name beginning with a dot is hidden; anything that is neither
+// a regular file nor a directory (FIFO, socket, device, a dangling link) is a
+// system entry, so the walk never opens it. A link counts as what it points
+// to, except that an enumerated link to a directory is a system entry too: the
+// directory pass never enters it, so a link cannot make the walk loop. A link
+// named directly is looked up exactly and taken as its target.
+#include "platform/platform.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Local text for building "directory/name" when an entry is examined.
+enum { LOCAL_PATH_SIZE = 4096 };
+
+// One enumeration's names: the header, `capacity` offsets into the characters,
+// then the directory prefix and the names, each terminated.
+struct NameList {
+    unsigned capacity;       // offset slots, fixed when the block is taken
+    unsigned filled;         // names held, sorted
+    unsigned prefixLength;   // the directory prefix, trailing separator included
+};
+
+unsigned* ListOffsets(NameList* list) { return (unsigned*)(list + 1); }
+char* ListChars(NameList* list) { return (char*)(ListOffsets(list) + list->capacity); }
+
+void* PosixTake(unsigned size) { return malloc(size != 0 ? size : 1); }
+
+void PosixRelease(void* block) { free(block); }
+
+int ReasonOf(int error, int notFound) {
+    switch (error) {
+    case ENOENT: return notFound;
+    case ENOTDIR: return PLAT_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM: return PLAT_ACCESS_DENIED;
+    case ENOMEM: return PLAT_NO_MEMORY;
+    default: return PLAT_FAILED;
+    }
+}
+
+int IsDotName(const char* name) { return name[0] == '.'; }
+
+int IsSelfOrParent(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Attributes of the object at `path` whose last component is `name`.
+// `enumerated` marks a link to a directory as a system entry.
+unsigned AttributesOf(const char* path, const char* name, int enumerated) {
+    unsigned attributes = 0;
+    struct stat target;
+    if (IsDotName(name) && !IsSelfOrParent(name)) attributes |= ATTR_HIDDEN;
+    if (stat(path, &target) != 0) return attributes | ATTR_SYSTEM;   // dangling or looping link
+    if (S_ISDIR(target.st_mode)) {
+        attributes |= ATTR_DIRECTORY;
+        struct stat link;
+        if (enumerated && lstat(path, &link) == 0 && S_ISLNK(link.st_mode))
+            attributes |= ATTR_SYSTEM;
+    } else if (!S_ISREG(target.st_mode)) {
+        attributes |= ATTR_SYSTEM;
+    }
+    return attributes;
+}
+
+int CopyName(char* dest, unsigned size, const char* source) {
+    unsigned n = (unsigned)strlen(source);
+    if (n + 1 > size) return 0;
+    memcpy(dest, source, n + 1);
+    return 1;
+}
+
+// The current entry of an open enumeration.
+void SetListEntry(PlatFind* find) {
+    NameList* list = (NameList*)find->handle;
+    char* chars = ListChars(list);
+    const char* name = chars + ListOffsets(list)[find->position];
+    char path[LOCAL_PATH_SIZE];
+    unsigned nameLength = (unsigned)strlen(name);
+    find->entry.attributes = ATTR_SYSTEM;   // a path too long to examine is never opened
+    if (list->prefixLength + nameLength + 1 <= sizeof path) {
+        memcpy(path, chars, list->prefixLength);
+        memcpy(path + list->prefixLength, name, nameLength + 1);
+        find->entry.attributes = AttributesOf(path, name, 1);
+    }
+    CopyName(find->entry.name, sizeof find->entry.name, name);
+}
+
+const char* SortChars;   // the names area the comparison reads; sorting is single-threaded
+
+int CompareNames(const void* left, const void* right) {
+    const unsigned char* a = (const unsigned char*)(SortChars + *(const unsigned*)left);
+    const unsigned char* b = (const unsigned char*)(SortChars + *(const unsigned*)right);
+    const unsigned char* x = a;
+    const unsigned char* y = b;
+    for (;; x++, y++) {
+        unsigned cx = (*x >= 'a' && *x <= 'z') ? *x - 0x20u : *x;
+        unsigned cy = (*y >= 'a' && *y <= 'z') ? *y - 0x20u : *y;
+        if (cx != cy) return cx < cy ? -1 : 1;
+        if (cx == 0) break;
+    }
+    return strcmp((const char*)a, (const char*)b);
+}
+
+// Reads the directory named by the first `prefixLength` characters of `pattern`.
+int OpenList(const char* pattern, unsigned prefixLength, PlatFind* find) {
+    char dir[LOCAL_PATH_SIZE];
+    if (prefixLength + 2 > sizeof dir) return PLAT_FAILED;
+    if (prefixLength == 0) {
+        dir[0] = '.';
+        dir[1] = '\0';
+    } else {
+        memcpy(dir, pattern, prefixLength);
+        dir[prefixLength] = '\0';
+    }
+    DIR* stream = opendir(dir);
+    if (!stream) return ReasonOf(errno, PLAT_PATH_NOT_FOUND);
+
+    // Two passes: count, then fill what was counted. Entries that appear
+    // between the passes are left for the next enumeration.
+    unsigned count = 0;
+    unsigned bytes = prefixLength + 1;
+    struct dirent* item;
+    while ((item = readdir(stream)) != 0) {
+        if (IsSelfOrParent(item->d_name)) continue;
+        count++;
+        bytes += (unsigned)strlen(item->d_name) + 1;
+    }
+    if (count == 0) {
+        closedir(stream);
+        return PLAT_FILE_NOT_FOUND;
+    }
+    NameList* list = (NameList*)Platform->take(
+        (unsigned)(sizeof(NameList) + count * sizeof(unsigned) + bytes));
+    if (!list) {
+        closedir(stream);
+        return PLAT_NO_MEMORY;
+    }
+    list->capacity = count;
+    list->filled = 0;
+    list->prefixLength = prefixLength;
+    unsigned* offsets = ListOffsets(list);
+    char* chars = ListChars(list);
+    memcpy(chars, pattern, prefixLength);
+    chars[prefixLength] = '\0';
+    unsigned used = prefixLength + 1;
+    unsigned filled = 0;
+    rewinddir(stream);
+    while (filled < count && (item = readdir(stream)) != 0) {
+        if (IsSelfOrParent(item->d_name)) continue;
+        unsigned n = (unsigned)strlen(item->d_name) + 1;
+        if (used + n > bytes) break;
+        memcpy(chars + used, item->d_name, n);
+        offsets[filled++] = used;
+        used += n;
+    }
+    closedir(stream);
+    if (filled == 0) {
+        Platform->release(list);
+        return PLAT_FILE_NOT_FOUND;
+    }
+    list->filled = filled;
+    SortChars = chars;
+    qsort(offsets, filled, sizeof(unsigned), CompareNames);
+    find->handle = list;
+    find->position = 0;
+    SetListEntry(find);
+    return PLAT_OK;
+}
+
+// Exact lookup of one path: one entry, its last component.
+int LookUpExact(const char* pattern, unsigned prefixLength, PlatFind* find) {
+    const char* name = pattern + prefixLength;
+    if (name[0] == '\0') return PLAT_FILE_NOT_FOUND;
+    struct stat info;
+    if (stat(pattern, &info) != 0) {
+        int error = errno;
+        if (lstat(pattern, &info) != 0) return ReasonOf(error, PLAT_FILE_NOT_FOUND);
+    }
+    if (!CopyName(find->entry.name, sizeof find->entry.name, name)) return PLAT_FAILED;
+    find->entry.attributes = AttributesOf(pattern, name, 0);
+    find->handle = 0;
+    find->position = 0;
+    return PLAT_OK;
+}
+
+int PosixFindFirst(const char* pattern, PlatFind* find) {
+    find->handle = 0;
+    find->position = 0;
+    unsigned length = (unsigned)strlen(pattern);
+    unsigned prefixLength = length;
+    while (prefixLength > 0 && pattern[prefixLength - 1] != PATH_SEPARATOR) prefixLength--;
+    // The engine asks for whole directories with ALL_FILES_PATTERN as the name;
+    // any other name is an exact lookup (names with wildcard characters are
+    // matched by the engine, never here).
+    if (strcmp(pattern + prefixLength, ALL_FILES_PATTERN) == 0)
+        return OpenList(pattern, prefixLength, find);
+    return LookUpExact(pattern, prefixLength, find);
+}
+
+int PosixFindNext(PlatFind* find) {
+    NameList* list = (NameList*)find->handle;
+    if (!list || find->position + 1 >= list->filled) return PLAT_NO_MORE_FILES;
+    find->position++;
+    SetListEntry(find);
+    return PLAT_OK;
+}
+
+void PosixFindClose(PlatFind* find) {
+    if (find->handle) Platform->release(find->handle);
+    find->handle = 0;
+    find->position = 0;
+}
+
+int PosixGetAttributes(const char* path, unsigned* attributes) {
+    unsigned length = (unsigned)strlen(path);
+    if (length == 0) return PLAT_FILE_NOT_FOUND;
+    // A path whose name part is empty names a directory.
+    if (path[length - 1] == PATH_SEPARATOR) {
+        *attributes = ATTR_DIRECTORY;
+        return PLAT_OK;
+    }
+    struct stat info;
+    if (stat(path, &info) != 0) return ReasonOf(errno, PLAT_FILE_NOT_FOUND);
+    const char* name = path + length;
+    while (name > path && name[-1] != PATH_SEPARATOR) name--;
+    *attributes = AttributesOf(path, name, 0);
+    return PLAT_OK;
+}
+
+int PosixOpenRead(const char* path, PlatFile* file) {
+    // POSIX has no share modes; other writers cannot be kept out here.
+    int fd;
+    do {
+        fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return ReasonOf(errno, PLAT_FILE_NOT_FOUND);
+    *file = (PlatFile)fd;
+    return PLAT_OK;
+}
+
+int PosixRead(PlatFile file, void* buffer, unsigned size, unsigned* got) {
+    ssize_t n;
+    do {
+        n = read((int)file, buffer, size);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        *got = 0;
+        return PLAT_FAILED;
+    }
+    *got = (unsigned)n;
+    return PLAT_OK;
+}
+
+int PosixSeek(PlatFile file, uint32_t offset) {
+    return lseek((int)file, (off_t)offset, SEEK_SET) == (off_t)-1 ? PLAT_FAILED : PLAT_OK;
+}
+
+void PosixClose(PlatFile file) { close((int)file); }
+
+const PlatformLayer PosixLayer = {
+    PosixTake,       PosixRelease,       PosixFindFirst, PosixFindNext, PosixFindClose,
+    PosixGetAttributes, PosixOpenRead,   PosixRead,      PosixSeek,     PosixClose,
+};
+
+}  // namespace
+
+const PlatformLayer* Platform = &PosixLayer;
