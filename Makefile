@@ -5,10 +5,12 @@ NATIVE := build/native
 NATIVE16 := build/native16
 WIN32 := build/win32
 ASAN ?= build/asan
+FUZZ ?= build/fuzz
+FUZZ_SECONDS ?= 60
 WINEPREFIX ?= $(CURDIR)/build/wineprefix
 export WINEPREFIX
 
-.PHONY: all deps native native16 win32 asan test test-native test-native16 test-win32 test-asan search bench clean
+.PHONY: all deps native native16 win32 asan test test-native test-native16 test-win32 test-asan fuzz test-fuzz search bench clean
 
 all: native win32
 
@@ -49,7 +51,16 @@ test-asan: asan
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-test: test-native test-native16 test-win32 test-asan
+# libFuzzer targets (fuzz/), each run for FUZZ_SECONDS at once; `make test-fuzz
+# FUZZ_SECONDS=3600` is a longer campaign.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAWLEX_SANITIZE=ON -DTRAWLEX_FUZZ=ON >/dev/null
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzzers
+
+test-fuzz: fuzz
+	./fuzz/run-bounded $(FUZZ) $(FUZZ_SECONDS)
+
+test: test-native test-native16 test-win32 test-asan test-fuzz
 
 # Release build of the console edition against grep and ripgrep; table in build/bench/results.txt.
 bench: deps
