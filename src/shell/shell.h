@@ -1,0 +1,66 @@
+// The dialog shell's process-wide values and the routines its files share:
+// start-up and the message loop, the main window, the results and messages.
+#ifndef TRAWLEX_SHELL_SHELL_H
+#define TRAWLEX_SHELL_SHELL_H
+
+#include <stdint.h>
+
+#include "common/trawlex.h"
+#include "shell/winapi.h"
+
+// The flags through which the window and a running search talk to each other.
+struct SearchFlags {
+    int searching;        // a run is in progress and has not been asked to stop
+    int stop_requested;   // the user stopped the run, or asked to close; not yet unwound
+    int close_pending;    // close the window once the run has unwound
+};
+
+// The current drive (1 for A, 0 when the directory has no drive letter) and
+// directory as they were when the window opened.
+struct StartDirectoryRecord {
+    int drive;
+    char path[PROGRAM_PATH_SIZE];
+};
+
+extern HWND MainWindow;
+extern HINSTANCE AppInstance;
+extern char HelpFilePath[PROGRAM_PATH_SIZE];
+extern char FileSpecText[TEXT_BUFFER_SIZE];
+extern char ExpressionText[TEXT_BUFFER_SIZE];
+extern char ErrorText[ERROR_TEXT_SIZE];
+extern SearchOptions CurrentOptions;
+extern int IsWindows95;
+extern int Ctl3dRegistered;
+
+extern SearchFlags SearchState;
+extern StartDirectoryRecord StartDirectory;
+extern uint32_t FilesFound;
+extern int AverageCharWidth;
+extern int LongestResultLength;
+
+#define HELP_FILE_NAME "TRAWLEX.HLP"
+
+// startup.cpp. StartTrawlex is the whole program (WinMain's body). It is also
+// available in its two halves: OpenTrawlex runs start-up up to the shown
+// window and returns 1, or 0 with the exit code when the program ends there;
+// RunTrawlex runs the message loop and the tidying up and returns the exit code.
+int StartTrawlex(HINSTANCE instance, const char* commandTail, int show);
+int OpenTrawlex(HINSTANCE instance, const char* commandTail, int show, int* exitCode);
+int RunTrawlex(void);
+// The help file beside the program; the bare name when the path has no
+// directory or when directory and name do not fit.
+void BuildHelpPath(const char* programPath, char* helpPath, unsigned size);
+
+// main_window.cpp
+INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK AboutDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void AddToHistory(HWND dialog, int comboId, const char* text);
+
+// results.cpp; ReportLine is declared in engine/shell_link.h.
+int ShowError(int code, const char* text);
+
+// current_directory.cpp
+void ReadCurrentDirectory(int* drive, char* path, unsigned size);
+void SetCurrentDriveAndDirectory(int drive, const char* path);
+
+#endif

@@ -1,0 +1,13 @@
+// The Windows API the shell uses, included in this one place.
+//
+// The shell calls a modest, standard subset (dialogs, controls and their
+// messages, message boxes, the message queue, the common Open dialog, the help
+// engine, the current directory, run-time library loading), so that another
+// Windows edition can compile the same sources against a header of its own.
+#ifndef TRAWLEX_SHELL_WINAPI_H
+#define TRAWLEX_SHELL_WINAPI_H
+
+#include <windows.h>
+#include <commdlg.h>
+
+#endif
