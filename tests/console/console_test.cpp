@@ -1,0 +1,373 @@
+// End-to-end tests of the console program: each runs the built `trawlex` over
+// a fixture tree made in a temporary directory and checks standard output,
+// standard error and the exit status.
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "common/edition.h"
+
+namespace {
+
+const char* const kProgram = TRAWLEX_PROGRAM;
+const char* const kTooLong =
+    "Command line too long: the expression and the file specifications may hold at most "
+    "1023 characters each\n";
+
+struct RunSetup {
+    std::string cwd;
+    bool ignoreSigpipe = false;
+    bool stdoutReaderGone = false;     // stdout is a pipe nobody reads
+    const char* stdoutPath = nullptr;  // stdout opened from this path instead
+    bool stderrTerminal = false;       // stderr is a pseudo-terminal
+    int interrupts = 0;                // SIGINTs sent once the program has read...
+    long long interruptAfterRead = 0;  // ...this many bytes
+};
+
+struct Outcome {
+    std::string out;
+    std::string err;
+    int exitCode = -1;  // -1 when it ended by a signal
+    int signal = 0;
+};
+
+long long BytesRead(pid_t pid) {
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/io", (int)pid);
+    FILE* f = fopen(path, "r");
+    if (!f) return 0;
+    char key[32];
+    long long value = 0, rchar = 0;
+    while (fscanf(f, "%31s %lld", key, &value) == 2) {
+        if (std::string(key) == "rchar:") rchar = value;
+    }
+    fclose(f);
+    return rchar;
+}
+
+double Now() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+Outcome RunProgram(const std::vector<std::string>& args, const RunSetup& setup = RunSetup()) {
+    Outcome result;
+    int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
+    int ptyMaster = -1, ptySlave = -1;
+    if (!setup.stdoutPath && pipe(outPipe) != 0) return result;
+    if (setup.stdoutReaderGone) {
+        close(outPipe[0]);  // before the fork: no reader exists at any moment
+        outPipe[0] = -1;
+    }
+    if (setup.stderrTerminal) {
+        if (openpty(&ptyMaster, &ptySlave, nullptr, nullptr, nullptr) != 0) return result;
+    } else if (pipe(errPipe) != 0) {
+        return result;
+    }
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (!setup.cwd.empty() && chdir(setup.cwd.c_str()) != 0) _exit(120);
+        int out = setup.stdoutPath ? open(setup.stdoutPath, O_WRONLY) : outPipe[1];
+        dup2(out, 1);
+        dup2(setup.stderrTerminal ? ptySlave : errPipe[1], 2);
+        signal(SIGPIPE, setup.ignoreSigpipe ? SIG_IGN : SIG_DFL);
+        signal(SIGINT, SIG_DFL);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(kProgram));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(kProgram, argv.data());
+        _exit(121);
+    }
+    if (outPipe[1] >= 0) close(outPipe[1]);
+    if (errPipe[1] >= 0) close(errPipe[1]);
+    if (ptySlave >= 0) close(ptySlave);
+    int outFd = outPipe[0];
+    int errFd = setup.stderrTerminal ? ptyMaster : errPipe[0];
+
+    int sent = 0;
+    double lastSent = 0, deadline = Now() + 120;
+    char chunk[65536];
+    while (outFd >= 0 || errFd >= 0) {
+        struct pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+        int ready = poll(fds, 2, 10);
+        if (ready < 0 && errno != EINTR) break;
+        for (int i = 0; i < 2; i++) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
+            if (n > 0) {
+                (i == 0 ? result.out : result.err).append(chunk, (size_t)n);
+            } else {
+                close(fds[i].fd);
+                (i == 0 ? outFd : errFd) = -1;
+            }
+        }
+        if (sent < setup.interrupts && BytesRead(pid) >= setup.interruptAfterRead &&
+            Now() - lastSent > 0.05) {
+            kill(pid, SIGINT);
+            sent++;
+            lastSent = Now();
+        }
+        if (Now() > deadline) {
+            kill(pid, SIGKILL);
+            ADD_FAILURE() << "the program did not end";
+            break;
+        }
+    }
+    if (outFd >= 0) close(outFd);
+    if (errFd >= 0) close(errFd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return result;
+}
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    std::string root;
+
+    void SetUp() override {
+        char pattern[] = "/tmp/trawlex-console-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+    }
+    void TearDown() override { nftw(root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
+
+    void Dir(const std::string& rel) { ASSERT_EQ(mkdir((root + "/" + rel).c_str(), 0755), 0); }
+    void File(const std::string& rel, const std::string& content) {
+        FILE* f = fopen((root + "/" + rel).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(content.data(), 1, content.size(), f);
+        fclose(f);
+    }
+    // A file of zeros that takes no disk space and long to scan.
+    void SparseFile(const std::string& rel, long long size) {
+        int fd = open((root + "/" + rel).c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, size), 0);
+        close(fd);
+    }
+    RunSetup Here() {
+        RunSetup s;
+        s.cwd = root;
+        return s;
+    }
+};
+
+class ConsoleTreeTest : public ConsoleTest {
+protected:
+    void SetUp() override {
+        ConsoleTest::SetUp();
+        File("a.txt", "hello world\nno\nsecond HELLO\n");
+        File("b.txt", "nothing here\n");
+        File(".hidden.txt", "hello hidden\n");
+        File("bytes.dat", "caf\xe9 \x1b[1mhello\x1b[0m\r\n");
+        Dir("sub");
+        File("sub/c.txt", "Hello again\n");
+        File("sub/d.log", "hello log\n");
+        Dir("sp");
+        File("sp/my file.txt", "hello spaced\n");
+    }
+};
+
+TEST_F(ConsoleTreeTest, ResultLinesOfTheMainOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {{"hello", "a.txt"}, "a.txt:  hello world\n", "Completed  (1 file found)\n"},
+        {{"-n", "hello", "a.txt"}, "a.txt:  [1]  hello world\n", "Completed  (1 file found)\n"},
+        {{"-an", "hello", "a.txt"}, "a.txt:\n  [1]  hello world\n  [3]  second HELLO\n",
+         "Completed  (1 file found)\n"},
+        {{"-c", "HELLO", "a.txt"}, "a.txt:  second HELLO\n", "Completed  (1 file found)\n"},
+        {{"-m", "hello", "*.txt"}, "a.txt:  hello world\nb.txt:  ** No match **\n",
+         "Completed  (1 file found)\n"},
+        {{"-s", "hello", "*.txt"},
+         "a.txt:  hello world\nsp/my file.txt:  hello spaced\nsub/c.txt:  Hello again\n",
+         "Completed  (3 files found)\n"},
+        {{"hello", "sub"}, "sub/c.txt:  Hello again\nsub/d.log:  hello log\n",
+         "Completed  (2 files found)\n"},
+        {{"-f", "*.txt"}, "a.txt\nb.txt\n", "Completed  (2 files found)\n"},
+        {{"-s", "-f", "*.log"}, "sub/d.log\n", "Completed  (1 file found)\n"},
+        {{"", "sub"}, "sub/c.txt\nsub/d.log\n", "Completed  (2 files found)\n"},
+        {{"-t", "again", "-f", "sub"}, "sub/c.txt:  Hello again\n", "Completed  (1 file found)\n"},
+        {{"hello", "nothere.txt"}, "nothere.txt:  ** Not found **\n", "Completed  (0 files found)\n"},
+        {{"hello", ".hidden.txt"}, ".hidden.txt:  ** Not found **\n", "Completed  (0 files found)\n"},
+        // One argument stays one token, spaces and all.
+        {{"-rg", "hello world", "a.txt", "b.txt"}, "a.txt:  hello world\n",
+         "Completed  (1 file found)\n"},
+        {{"hello", "sp/my file.txt"}, "sp/my file.txt:  hello spaced\n", "Completed  (1 file found)\n"},
+        // Result bytes go out as they are, only the CR of the line end is dropped.
+        {{"hello", "bytes.dat"}, "bytes.dat:  caf\xe9 \x1b[1mhello\x1b[0m\n", "Completed  (1 file found)\n"},
+    };
+    for (const Case& c : cases) {
+        std::string trace;
+        for (const std::string& a : c.args) trace += "[" + a + "] ";
+        SCOPED_TRACE(trace);
+        Outcome r = RunProgram(c.args, Here());
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.exitCode, 0);
+    }
+}
+
+TEST_F(ConsoleTreeTest, AbsolutePathsAreValuesNotSwitches) {
+    Outcome r = RunProgram({"-n", "again", root + "/sub/c.txt"});
+    EXPECT_EQ(r.out, root + "/sub/c.txt:  [1]  Hello again\n");
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST_F(ConsoleTreeTest, CommandLineAndSearchErrorsEndWithTheirCode) {
+    std::vector<std::string> tooManySpecs = {"x"};
+    for (int i = 0; i < 33; i++) tooManySpecs.push_back("f" + std::to_string(i));
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* err;
+    } cases[] = {
+        {{"-q"}, 1, "Invalid switch \"-q\"\n"},
+        {{"-sx", "hello"}, 1, "Invalid switch \"sx\"\n"},
+        {{"--frobnicate"}, 1, "Invalid switch \"--\"\n"},
+        {{"hello", "-t", "again", "a.txt"}, 2, "More than one expression specified\n"},
+        {tooManySpecs, 4, "Too many file specifications\n"},
+        {{std::string(1024, 'e'), "a.txt"}, 64, kTooLong},
+        {{"hello", std::string(600, 's'), std::string(600, 't')}, 64, kTooLong},
+        // A search error: its message, then the status line.
+        {{"[", "a.txt"}, 13, "Invalid class\nCompleted  (0 files found)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0].substr(0, 20));
+        Outcome r = RunProgram(c.args, Here());
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+    }
+}
+
+TEST_F(ConsoleTreeTest, TextsOfExactlyFullBuffersAreSearched) {
+    Outcome r = RunProgram({std::string(1023, 'e'), "a.txt"}, Here());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "Completed  (0 files found)\n");
+}
+
+TEST_F(ConsoleTest, ManyBufferfulsOfOutputArriveWholeAndInOrder) {
+    std::string text, expected = "lines.txt:\n";
+    for (int i = 1; i <= 20000; i++) {
+        std::string line = "match number " + std::to_string(i);
+        text += line + "\n";
+        expected += "  [" + std::to_string(i) + "]  " + line + "\n";
+    }
+    File("lines.txt", text);
+    Outcome r = RunProgram({"-an", "match", "lines.txt"}, Here());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out == expected) << "output of " << r.out.size() << " bytes differs";
+}
+
+TEST_F(ConsoleTreeTest, FailedWritesEndWithCode17UnlessSigpipeEndsItQuietly) {
+    RunSetup quiet = Here();
+    quiet.stdoutReaderGone = true;
+    Outcome piped = RunProgram({"hello", "a.txt"}, quiet);
+    EXPECT_EQ(piped.signal, SIGPIPE);
+    EXPECT_EQ(piped.err, "");
+
+    RunSetup ignored = quiet;
+    ignored.ignoreSigpipe = true;
+    Outcome broken = RunProgram({"hello", "a.txt"}, ignored);
+    EXPECT_EQ(broken.exitCode, 17);
+    EXPECT_EQ(broken.err, "Write error on standard output: Broken pipe\nCompleted  (1 file found)\n");
+
+    RunSetup full = Here();
+    full.stdoutPath = "/dev/full";
+    Outcome diskFull = RunProgram({"-s", "hello", "*.txt"}, full);
+    EXPECT_EQ(diskFull.exitCode, 17);
+    EXPECT_EQ(diskFull.err,
+              "Write error on standard output: No space left on device\nCompleted  (3 files found)\n");
+}
+
+TEST_F(ConsoleTest, CtrlCStopsAtTheNextYieldWithTerminatedLast) {
+    File("a.txt", "hello\n");
+    SparseFile("z.bin", 64LL << 30);
+    RunSetup s = Here();
+    s.interrupts = 1;
+    s.interruptAfterRead = 64 << 20;
+    // Fast response yields after every chunk, so the stop comes inside the big file.
+    Outcome r = RunProgram({"-r", "hello", "a.txt", "z.bin"}, s);
+    EXPECT_EQ(r.exitCode, 130);
+    EXPECT_EQ(r.out, "a.txt:  hello\n** Terminated **\n");
+    EXPECT_EQ(r.err, "** Terminated **  (1 file found)\n");
+}
+
+TEST_F(ConsoleTest, CtrlCWithoutFastResponseStopsAfterTheFileAndSearchesNoFurther) {
+    SparseFile("big.bin", 512LL << 20);
+    File("later.txt", "hello\n");
+    RunSetup s = Here();
+    s.interrupts = 1;
+    s.interruptAfterRead = 16 << 20;
+    Outcome r = RunProgram({"hello", "big.bin", "later.txt"}, s);
+    EXPECT_EQ(r.exitCode, 130);
+    EXPECT_EQ(r.out, "** Terminated **\n");
+    EXPECT_EQ(r.err, "** Terminated **  (0 files found)\n");
+}
+
+TEST_F(ConsoleTest, SecondCtrlCEndsAtOnceAfterTheCompleteLines) {
+    File("a.txt", "hello\n");
+    SparseFile("z.bin", 64LL << 30);
+    RunSetup s = Here();
+    s.interrupts = 2;
+    s.interruptAfterRead = 64 << 20;
+    Outcome r = RunProgram({"hello", "a.txt", "z.bin"}, s);
+    EXPECT_EQ(r.exitCode, 130);
+    EXPECT_EQ(r.out, "a.txt:  hello\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(ConsoleTest, ProgressGoesToATerminalWithControlBytesShownAsQuestionMarks) {
+    File("x\x1b[31m.txt", "hello\n");
+    RunSetup s = Here();
+    s.stderrTerminal = true;
+    Outcome r = RunProgram({"hello", "*.txt"}, s);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "x\x1b[31m.txt:  hello\n");
+    EXPECT_NE(r.err.find("Searching: x?[31m.txt"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("\x1b[31m"), std::string::npos);
+    // The progress line is erased before the status line.
+    EXPECT_NE(r.err.find("\r\x1b[KCompleted  (1 file found)"), std::string::npos) << r.err;
+}
+
+TEST(ConsoleInfo, HelpAndVersion) {
+    Outcome help = RunProgram({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("Usage: trawlex", 0), 0u);
+    for (const char* piece : {"-a ", "-c ", "-m ", "-n ", "-s ", "-r ", "-f ", "-t ", "Pattern language",
+                              "Examples:"}) {
+        EXPECT_NE(help.out.find(piece), std::string::npos) << piece;
+    }
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(RunProgram({"-h"}).out, help.out);
+
+    Outcome version = RunProgram({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, VERSION_TEXT "\n");
+}
+
+}  // namespace
