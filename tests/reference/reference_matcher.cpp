@@ -177,7 +177,7 @@ bool TestAt(const RefElement& e, const std::string& s, size_t* pos, const Line& 
             *pos = p + 1;
             return true;
         }
-        if (b == '\r' && p + 1 == line.end && e.table['\n']) {
+        if (b == '\r' && p + 1 == line.end && e.table[(unsigned char)'\n']) {
             *pos = p + 2;
             return true;
         }
