@@ -37,9 +37,11 @@ test-native16: native16
 	cd $(NATIVE16) && ctest --output-on-failure -j $(JOBS)
 
 # Wine tests share one prefix and one kept-alive wineserver, on a virtual display.
+# Wine's own services are started first, away from ctest: started by a test, they
+# would keep that test's output pipe open until the server ends, and it would time out.
 test-win32: win32
 	./scripts/wine-prefix
-	xvfb-run -a sh -c 'wineserver -p; cd $(WIN32) && ctest --output-on-failure -j 4; rc=$$?; wineserver -k; exit $$rc'
+	xvfb-run -a sh -c 'wineserver -p; wine wineboot </dev/null >/dev/null 2>&1; cd $(WIN32) && ctest --output-on-failure -j 4; rc=$$?; wineserver -k; exit $$rc'
 
 # The whole native suite under AddressSanitizer, UndefinedBehaviorSanitizer and
 # LeakSanitizer, built with clang; any report aborts its test and fails the run.

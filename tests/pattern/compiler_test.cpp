@@ -123,6 +123,8 @@ std::vector<ElementsCase> ElementsCases() {
         {"<>", 0, {{EK_LINE_START, 0, 1, 0, ""}, {EK_LINE_END, 1, 0, 0, ""}}},
         {"a^nb", 0, {{EK_CHAR, 1, 1, 1, "a"}, {EK_LINE_END, 1, 0, 0, ""}, {EK_CHAR, 1, 0, 1, "b"}}},
         {"a\nb", 0, {{EK_CHAR, 1, 1, 1, "a"}, {EK_LINE_END, 1, 0, 0, ""}, {EK_CHAR, 1, 0, 1, "b"}}},
+        // An LF stays the line end even behind a plain escape.
+        {"a^\nb", 0, {{EK_CHAR, 1, 1, 1, "a"}, {EK_LINE_END, 1, 0, 0, ""}, {EK_CHAR, 1, 0, 1, "b"}}},
         // Escapes.
         {"^^", 0, {{EK_CHAR, 1, 1, 0, "^"}}},
         {"^*", 0, {{EK_CHAR, 1, 1, 0, "*"}}},
@@ -134,6 +136,10 @@ std::vector<ElementsCase> ElementsCases() {
         {"^x41", CS, {{EK_CHAR, 1, 1, 0, "A"}}},
         {"^r^t", 0, {{EK_STRING, 2, 1, 0, "\r\t"}}},
         {"^xfF1", 0, {{EK_CHAR, 1, 1, 0, "\xF1"}}},
+        // Numbers of any length, taken modulo 256 (10^20 - 1 is 255 modulo 256).
+        {"^99999999999999999999", 0, {{EK_CHAR, 1, 1, 0, "\xFF"}}},
+        {"^0000000000000000000065b", 0, {{EK_STRING, 2, 1, 1, "ab"}}},
+        {"^x123456789abcdef0123456789abcdef41", 0, {{EK_CHAR, 1, 1, 1, "a"}}},
         {"^42", 0, {{EK_ANYTHING, 1, 0, 0, ""}}},
         {"a^42b", 0, {{EK_CHAR, 1, 1, 1, "a"}, {EK_CHAR, 1, 1, 1, "b"}}},
         {"^62", 0, {{EK_LINE_END, 1, 1, 0, ""}}},
@@ -159,6 +165,12 @@ std::vector<ElementsCase> ElementsCases() {
         {"[[]", CS, {{EK_CLASS, 1, 1, 0, "["}}},
         {"[?*]", CS, {{EK_CLASS, 1, 1, 0, "*?"}}},
         {"[<>^n]", CS, {{EK_CLASS, 1, 1, 0, "\n<>"}}},
+        {"[\n]", CS, {{EK_CLASS, 1, 1, 0, "\n"}}},
+        // Entries already at the member value are left alone, not flipped back.
+        {"[ca-e]", CS, {{EK_CLASS, 1, 1, 0, Range('a', 'e')}}},
+        {"[~a-cb]", CS, {{EK_CLASS, 1, 1, 0, AllExcept("abc")}}},
+        {"[A-z]", 0, {{EK_CLASS, 1, 1, 0, Range('A', 'z')}}},
+        {"[~A-z]", 0, {{EK_CLASS, 1, 1, 0, AllExcept(Range('A', 'z'))}}},
         {"[a^93", CS, {{EK_CLASS, 1, 1, 0, "a"}}},
         {"[a^45c]", CS, {{EK_CLASS, 1, 1, 0, "abc"}}},
         {"[^126a]", CS, {{EK_CLASS, 1, 1, 0, AllExcept("a")}}},
@@ -234,8 +246,14 @@ TEST(CompilePattern, ReportsEachErrorAndLeavesTheTextPointer) {
         {"???", 2, ERR_EXPRESSION_TOO_LONG, 2},
         {"ab?cd", 2, ERR_EXPRESSION_TOO_LONG, 2},
         {"a?[b]", 2, ERR_EXPRESSION_TOO_LONG, 2},
-        // A fault in the element being built is found before the capacity test.
+        // A fault in the element being built is found before the capacity test;
+        // a run ended by a metacharacter is committed before that character is handled.
         {"??[]", 2, ERR_INVALID_CLASS, 2},
+        {"??ab^", 2, ERR_EXPRESSION_INCOMPLETE, 2},
+        {"??ab]", 2, ERR_EXPRESSION_TOO_LONG, 2},
+        // The first error in reading order wins.
+        {"]^", EXPR_CAPACITY, ERR_NO_CLASS_OPEN, 0},
+        {"[^x]", EXPR_CAPACITY, ERR_INVALID_HEX, 0},
         {"*", 0, ERR_EXPRESSION_TOO_LONG, 0},
     };
     for (const ErrorCase& tc : cases) {

@@ -215,7 +215,7 @@ const unsigned CS = OPT_CASE_SENSITIVE;
 
 TEST(MatchText, ReportsTheMatchesOfOneRegion) {
     const TextCase cases[] = {
-        // The worked examples.
+        // The worked examples. The match of a?d starts where the retries moved a to.
         {"a?d", LN, "abxad abd\n", {{1, "abxad abd", 6, 9, false}}},
         {"<abc", LN, "xabc\nabcd\n", {{2, "abcd", 0, 3, false}}},
         {"abc>", LN, "xxabc\r\n", {{1, "xxabc\r", 2, 7, false}}},
@@ -227,6 +227,11 @@ TEST(MatchText, ReportsTheMatchesOfOneRegion) {
         {"aB", LN | ALL | CS, "ab\naB\n", {{2, "aB", 0, 2, false}}},
         // A class holding LF takes CR LF at the line's end, and may cross into the next line.
         {"c[^n]", LN, "abc\r\n", {{1, "abc\r", 2, 5, false}}},
+        // A CR counts as part of the line end only right before the LF.
+        {"c[^n]", LN, "c\rx\n", {}},
+        {"abc>", LN, "abc\rx\n", {}},
+        // A failed test retries the element searched last: b moves from 1 to 3.
+        {"a*b?c", LN, "abxbyc\n", {{1, "abxbyc", 0, 6, false}}},
         {"[^n]x", LN, "ab\nxy\n", {{2, "xy", 2, 1, true}}},
         // '?' never takes the line end; the lines after an empty one are still tried.
         {"?", LN, "\n\nab\n", {{3, "ab", 0, 1, false}}},
