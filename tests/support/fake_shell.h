@@ -1,0 +1,32 @@
+// A recording shell for tests: this library defines ReportLine and
+// PumpMessages, so a test executable that links it must not define them too.
+// Every line the engine sends is kept; knobs make the shell refuse lines or
+// report a stop, as a full results list or a Stop button would.
+#ifndef TRAWLEX_TESTS_SUPPORT_FAKE_SHELL_H
+#define TRAWLEX_TESTS_SUPPORT_FAKE_SHELL_H
+
+#include <string>
+#include <vector>
+
+struct ShellEvent {
+    int kind;            // OUT_RESULT or OUT_CURRENT_FILE
+    std::string text;
+};
+
+struct FakeShell {
+    std::vector<std::string> results;   // accepted OUT_RESULT lines, in order
+    std::vector<std::string> labels;    // OUT_CURRENT_FILE texts, in order
+    std::vector<ShellEvent> events;     // both kinds, in order, refused lines excluded
+    long accept_results = -1;           // accept this many result lines, then return 17; -1: all
+    long stop_at_yield = 0;             // the n-th yield (from 1) and every later one say stop; 0: never
+    long yields = 0;                    // PumpMessages calls so far
+    long refused = 0;                   // result lines refused
+};
+
+// The one shell the engine talks to while the test runs.
+FakeShell& Shell();
+
+// Forgets every line and count and clears the knobs.
+void ResetShell();
+
+#endif

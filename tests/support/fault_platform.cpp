@@ -1,0 +1,137 @@
+#include "support/fault_platform.h"
+
+#include <set>
+
+namespace {
+
+const PlatformLayer* Real = nullptr;
+PlatformFaults Plan;
+PlatformCounts Tally;
+std::set<void*> LiveBlocks;
+std::set<PlatFind*> LiveFinds;
+std::set<PlatFile> LiveFiles;
+
+// The n-th call of a kind fails when it is the planned one.
+bool Fails(long* calls, long planned) {
+    ++*calls;
+    return planned != 0 && *calls == planned;
+}
+
+void* FaultTake(unsigned size) {
+    if (Fails(&Tally.takes, Plan.fail_take)) return nullptr;
+    void* block = Real->take(size);
+    if (block) LiveBlocks.insert(block);
+    Tally.live_blocks = (long)LiveBlocks.size();
+    return block;
+}
+
+void FaultRelease(void* block) {
+    Tally.releases++;
+    if (LiveBlocks.erase(block) == 0) {
+        Tally.misuses++;
+        return;
+    }
+    Tally.live_blocks = (long)LiveBlocks.size();
+    Real->release(block);
+}
+
+int FaultFindFirst(const char* pattern, PlatFind* find) {
+    if (Fails(&Tally.find_firsts, Plan.fail_find_first)) return Plan.find_first_reason;
+    int reason = Real->find_first(pattern, find);
+    if (reason == PLAT_OK) LiveFinds.insert(find);
+    Tally.live_finds = (long)LiveFinds.size();
+    return reason;
+}
+
+int FaultFindNext(PlatFind* find) {
+    if (LiveFinds.count(find) == 0) Tally.misuses++;
+    if (Fails(&Tally.find_nexts, Plan.fail_find_next)) return Plan.find_next_reason;
+    return Real->find_next(find);
+}
+
+void FaultFindClose(PlatFind* find) {
+    Tally.find_closes++;
+    if (LiveFinds.erase(find) == 0) {
+        Tally.misuses++;
+        return;
+    }
+    Tally.live_finds = (long)LiveFinds.size();
+    Real->find_close(find);
+}
+
+long AttributeCalls = 0;
+
+int FaultGetAttributes(const char* path, unsigned* attributes) {
+    if (Fails(&AttributeCalls, Plan.fail_get_attributes)) return PLAT_FAILED;
+    return Real->get_attributes(path, attributes);
+}
+
+int FaultOpenRead(const char* path, PlatFile* file) {
+    if (Fails(&Tally.opens, Plan.fail_open)) return Plan.open_reason;
+    int reason = Real->open_read(path, file);
+    if (reason == PLAT_OK) LiveFiles.insert(*file);
+    Tally.live_files = (long)LiveFiles.size();
+    return reason;
+}
+
+int FaultRead(PlatFile file, void* buffer, unsigned size, unsigned* got) {
+    if (LiveFiles.count(file) == 0) Tally.misuses++;
+    if (Fails(&Tally.reads, Plan.fail_read)) {
+        *got = 0;
+        return PLAT_FAILED;
+    }
+    if (Plan.read_limit != 0 && size > Plan.read_limit) size = Plan.read_limit;
+    return Real->read(file, buffer, size, got);
+}
+
+int FaultSeek(PlatFile file, uint32_t offset) {
+    if (LiveFiles.count(file) == 0) Tally.misuses++;
+    if (Fails(&Tally.seeks, Plan.fail_seek)) return PLAT_FAILED;
+    return Real->seek(file, offset);
+}
+
+void FaultClose(PlatFile file) {
+    Tally.closes++;
+    if (LiveFiles.erase(file) == 0) {
+        Tally.misuses++;
+        return;
+    }
+    Tally.live_files = (long)LiveFiles.size();
+    Real->close(file);
+}
+
+const PlatformLayer FaultLayer = {
+    FaultTake,          FaultRelease,  FaultFindFirst, FaultFindNext, FaultFindClose,
+    FaultGetAttributes, FaultOpenRead, FaultRead,      FaultSeek,     FaultClose,
+};
+
+}  // namespace
+
+void InstallFaultPlatform() {
+    if (!Real) Real = Platform;
+    Platform = &FaultLayer;
+    Plan = PlatformFaults();
+    Tally = PlatformCounts();
+    AttributeCalls = 0;
+    LiveBlocks.clear();
+    LiveFinds.clear();
+    LiveFiles.clear();
+}
+
+void RemoveFaultPlatform() {
+    if (Real) Platform = Real;
+    Real = nullptr;
+}
+
+PlatformFaults& Faults() { return Plan; }
+
+const PlatformCounts& Counts() { return Tally; }
+
+std::string Unbalanced() {
+    std::string why;
+    if (!LiveBlocks.empty()) why += std::to_string(LiveBlocks.size()) + " block(s) held; ";
+    if (!LiveFiles.empty()) why += std::to_string(LiveFiles.size()) + " file(s) open; ";
+    if (!LiveFinds.empty()) why += std::to_string(LiveFinds.size()) + " enumeration(s) open; ";
+    if (Tally.misuses != 0) why += std::to_string(Tally.misuses) + " misuse(s); ";
+    return why;
+}

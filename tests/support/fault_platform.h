@@ -1,0 +1,51 @@
+// A platform layer for tests that wraps the real one: it counts every block,
+// file and enumeration taken and given back, and fails the k-th call of a
+// kind on request. Install it for the life of one test (ScopedFaultPlatform);
+// the engine then reaches the system only through it.
+#ifndef TRAWLEX_TESTS_SUPPORT_FAULT_PLATFORM_H
+#define TRAWLEX_TESTS_SUPPORT_FAULT_PLATFORM_H
+
+#include <string>
+
+#include "platform/platform.h"
+
+// Call numbers count from 1; 0 means never. A failed call does not reach the
+// real layer.
+struct PlatformFaults {
+    long fail_take = 0;
+    long fail_find_first = 0;
+    int find_first_reason = PLAT_ACCESS_DENIED;
+    long fail_find_next = 0;
+    int find_next_reason = PLAT_FAILED;
+    long fail_open = 0;
+    int open_reason = PLAT_ACCESS_DENIED;
+    long fail_read = 0;
+    long fail_seek = 0;
+    long fail_get_attributes = 0;
+    unsigned read_limit = 0;   // no read returns more than this many bytes; 0: no limit
+};
+
+struct PlatformCounts {
+    long takes = 0, releases = 0, live_blocks = 0;
+    long find_firsts = 0, find_nexts = 0, find_closes = 0, live_finds = 0;
+    long opens = 0, reads = 0, seeks = 0, closes = 0, live_files = 0;
+    long misuses = 0;   // a release, close or find_close of something not held
+};
+
+void InstallFaultPlatform();   // counts zeroed, no faults planned
+void RemoveFaultPlatform();    // the real layer again
+PlatformFaults& Faults();
+const PlatformCounts& Counts();
+
+// Empty when every block, file and enumeration taken has been given back
+// exactly once; otherwise a description of what is left or misused.
+std::string Unbalanced();
+
+struct ScopedFaultPlatform {
+    ScopedFaultPlatform() { InstallFaultPlatform(); }
+    ~ScopedFaultPlatform() { RemoveFaultPlatform(); }
+    ScopedFaultPlatform(const ScopedFaultPlatform&) = delete;
+    ScopedFaultPlatform& operator=(const ScopedFaultPlatform&) = delete;
+};
+
+#endif

@@ -1,0 +1,104 @@
+#include "support/temp_tree.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "common/edition.h"
+
+#if defined(TRAWLEX_POSIX)
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#include <windows.h>
+#endif
+
+namespace fs = std::filesystem;
+
+std::string Native(const std::string& path) {
+    std::string out = path;
+    for (char& c : out) {
+        if (c == '/') c = PATH_SEPARATOR;
+    }
+    return out;
+}
+
+TempTree::TempTree() {
+    static unsigned serial = 0;
+    fs::path base = fs::temp_directory_path();
+    unsigned long stamp =
+        (unsigned long)std::chrono::steady_clock::now().time_since_epoch().count();
+    for (int attempt = 0; attempt < 100; attempt++) {
+        fs::path candidate =
+            base / ("trawlex-test-" + std::to_string(stamp % 1000000007u) + "-" +
+                    std::to_string(++serial));
+        if (fs::create_directory(candidate)) {
+            root_ = candidate.string();
+            return;
+        }
+    }
+    throw std::runtime_error("no temporary directory");
+}
+
+TempTree::~TempTree() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+}
+
+std::string TempTree::Path(const std::string& relative) const {
+    return root_ + PATH_SEPARATOR_TEXT + Native(relative);
+}
+
+void TempTree::Dir(const std::string& relative) const { fs::create_directories(Path(relative)); }
+
+void TempTree::File(const std::string& relative, const std::string& bytes) const {
+    fs::path path(Path(relative));
+    if (path.has_parent_path()) fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), (std::streamsize)bytes.size());
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+#if defined(TRAWLEX_POSIX)
+
+void TempTree::MarkHidden(const std::string&) const {}
+void TempTree::MarkSystem(const std::string&) const {}
+
+bool TempTree::Fifo(const std::string& relative) const {
+    return mkfifo(Path(relative).c_str(), 0600) == 0;
+}
+
+bool TempTree::Link(const std::string& relative, const std::string& target) const {
+    return symlink(target.c_str(), Path(relative).c_str()) == 0;
+}
+
+#else
+
+static void AddAttribute(const std::string& path, DWORD attribute) {
+    DWORD now = GetFileAttributesA(path.c_str());
+    if (now == INVALID_FILE_ATTRIBUTES || !SetFileAttributesA(path.c_str(), now | attribute))
+        throw std::runtime_error("cannot mark " + path);
+}
+
+void TempTree::MarkHidden(const std::string& relative) const {
+    AddAttribute(Path(relative), FILE_ATTRIBUTE_HIDDEN);
+}
+
+void TempTree::MarkSystem(const std::string& relative) const {
+    AddAttribute(Path(relative), FILE_ATTRIBUTE_SYSTEM);
+}
+
+bool TempTree::Fifo(const std::string&) const { return false; }
+bool TempTree::Link(const std::string&, const std::string&) const { return false; }
+
+#endif
+
+ScopedCwd::ScopedCwd(const std::string& dir) : previous_(fs::current_path().string()) {
+    fs::current_path(dir);
+}
+
+ScopedCwd::~ScopedCwd() {
+    std::error_code ignored;
+    fs::current_path(previous_, ignored);
+}
