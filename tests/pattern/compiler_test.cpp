@@ -146,6 +146,7 @@ std::vector<ElementsCase> ElementsCases() {
         {"^10", 0, {{EK_LINE_END, 1, 1, 0, ""}}},
         {"^n", 0, {{EK_LINE_END, 1, 1, 0, ""}}},
         {"^91a]", 0, {{EK_CLASS, 1, 1, 0, "Aa"}}},
+        {"^94n", 0, {{EK_STRING, 2, 1, 1, "^n"}}},   // a produced ^ begins no escape
         {"^x3c^x3e", 0, {{EK_LINE_START, 0, 1, 0, ""}, {EK_LINE_END, 1, 0, 0, ""}}},
         // A code 0 from an escape is a character; the pattern ends only at its terminator.
         {"a^0b", 0, {{EK_STRING, 3, 1, 1, std::string("a\0b", 3)}}},
