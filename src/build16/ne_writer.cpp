@@ -1,7 +1,7 @@
 // ne_writer: the host program that turns the linked segments of the 16-bit
 // edition into trawlex16.exe. It reads a manifest (one directive a line:
 // module, description, windows, heap, stack, entry, code, data, bss, modules,
-// imports, exports, dialogs, icon, scan-buffer), checks the 64 KiB budgets
+// module-table, imports, exports, dialogs, icon, scan-buffer), checks the 64 KiB budgets
 // of both segments, prints the figures, and writes the NE file.
 //
 // The import and export tables are the binary tables that the start-up and
@@ -115,6 +115,15 @@ int main(int argc, char** argv) {
         } else if (word == "modules") {
             std::string w, r = rest;
             while (SplitLine(r, &w, &r), !w.empty()) m.modules.push_back(w);
+        } else if (word == "module-table") {
+            // The module references as the thunks number them: names, each terminated.
+            Bytes t;
+            if (!ReadFile(rest, &t)) return Fail("cannot read", rest);
+            std::string name;
+            for (uint8_t c : t) {
+                if (c) name += (char)c;
+                else if (!name.empty()) m.modules.push_back(name), name.clear();
+            }
         } else if (word == "imports") {
             Bytes t;
             if (!ReadFile(rest, &t) || t.size() % IMPORT_RECORD_SIZE) return Fail("bad import table", rest);

@@ -1,0 +1,70 @@
+// The 16-bit edition's stand-in for the Windows header that the dialog shell
+// includes: the names and types the shell's sources use, over the 16-bit
+// platform. Found before src/shell's own winapi.h by the include order of
+// the 16-bit build, so the shell's window code is compiled unchanged.
+//
+// What differs from the 32-bit platform is settled here:
+// - text pointers in message parameters become far pointers into the one
+//   data segment;
+// - list-box and combo-box results are 16-bit values, widened with their
+//   sign, so that LB_ERR and LB_ERRSPACE compare as the shell expects;
+// - dialog procedures reach the platform through exported entries and
+//   procedure instances (shell_api16.cpp).
+#ifndef TRAWLEX_BUILD16_SHELL_WINAPI_H
+#define TRAWLEX_BUILD16_SHELL_WINAPI_H
+
+#include <stddef.h>
+
+#include "build16/win16.h"
+
+// Handles are 16-bit numbers here, not pointers.
+#undef NULL
+#define NULL 0
+
+#define CALLBACK
+#define WINAPI
+#ifndef TRUE
+#define TRUE 1
+#define FALSE 0
+#endif
+
+typedef int32_t INT_PTR;
+typedef TEXTMETRIC16 TEXTMETRIC;
+typedef MSG16 MSG;
+typedef INT_PTR (*DLGPROC)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+#define MAKEINTRESOURCE(id) ResourceId(id)
+#define MAKELPARAM(low, high) ((LPARAM)(((uint32_t)(uint16_t)(high) << 16) | (uint16_t)(low)))
+
+// The Open dialog's record as the shell fills it: near pointers, turned into
+// the platform's record by GetOpenFileName.
+struct OPENFILENAME {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HINSTANCE hInstance;
+    LPCSTR lpstrFilter;
+    LPSTR lpstrFile;
+    DWORD nMaxFile;
+    LPCSTR lpstrTitle;
+    DWORD Flags;
+};
+
+// shell_api16.cpp
+LPARAM FarMessageParam(UINT message, LPARAM lParam);
+LRESULT ControlResult(UINT message, LRESULT result);
+int16_t DialogBox(HINSTANCE instance, FARPTR templateName, HWND owner, DLGPROC proc);
+HWND CreateDialog(HINSTANCE instance, FARPTR templateName, HWND owner, DLGPROC proc);
+// Frees the main dialog's procedure instance once its window is gone.
+void FreeDialogInstance(void);
+BOOL GetOpenFileName(OPENFILENAME* dialog);
+
+inline LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return ControlResult(message, W16SendMessage(window, message, wParam, FarMessageParam(message, lParam)));
+}
+
+inline LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
+    return ControlResult(message, W16SendDlgItemMessage(dialog, (int16_t)id, message, wParam,
+                                                        FarMessageParam(message, lParam)));
+}
+
+#endif

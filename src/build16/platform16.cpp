@@ -1,0 +1,126 @@
+// The 16-bit edition's platform layer: directory enumeration, attributes and
+// file access through the system's services (interrupt 21h), heap blocks
+// from the program's local heap.
+//
+// Every find call first makes its own enumeration's record the transfer area:
+// a nested walk level moves the transfer area to its record, and a parent's
+// next find would otherwise continue the child's finished search and skip
+// the parent's remaining entries.
+#include "platform/platform.h"
+
+#include <string.h>
+
+#include "build16/dos_call.h"
+#include "build16/win16.h"
+
+enum {
+    DOS_SET_TRANSFER_AREA = 0x1A00,
+    DOS_GET_ATTRIBUTES = 0x4300,
+    DOS_OPEN_READ_DENY_WRITE = 0x3D20,   // read access, others may not write
+    DOS_CLOSE = 0x3E00,
+    DOS_READ = 0x3F00,
+    DOS_SEEK_FROM_START = 0x4200,
+    DOS_FIND_FIRST = 0x4E00,
+    DOS_FIND_NEXT = 0x4F00,
+    // Every entry the system would hide unless asked: the walk filters them itself.
+    FIND_ALL_ATTRIBUTES = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY,
+    // The 43-byte find record: 21 bytes the system keeps, attribute, time,
+    // date, size, and the 8.3 name with its terminator.
+    FIND_RECORD_ATTRIBUTE = 21,
+    FIND_RECORD_NAME = 30,
+    FIND_RECORD_NAME_SIZE = 13,
+    FIND_RECORD_SIZE = 43
+};
+
+static_assert(sizeof(((PlatFind*)0)->record) >= FIND_RECORD_SIZE, "the find record must fit");
+
+static void* Take16(unsigned size) {
+    if (size == 0 || size > 0xFFFF) return 0;
+    return (void*)(uintptr_t)LocalAlloc(LMEM_FIXED, (UINT)size);
+}
+
+static void Release16(void* block) {
+    if (block) LocalFree((HLOCAL)NearOffset(block));
+}
+
+static int SetTransferArea(PlatFind* find) {
+    DosCall r = {DOS_SET_TRANSFER_AREA, 0, 0, NearOffset(find->record), 0, 0};
+    return CallDos(&r);
+}
+
+static void TakeEntry(PlatFind* find) {
+    find->entry.attributes = find->record[FIND_RECORD_ATTRIBUTE];
+    memcpy(find->entry.name, find->record + FIND_RECORD_NAME, FIND_RECORD_NAME_SIZE);
+    find->entry.name[FIND_RECORD_NAME_SIZE - 1] = '\0';
+}
+
+static int FindFirst16(const char* pattern, PlatFind* find) {
+    find->handle = 0;
+    find->position = 0;
+    SetTransferArea(find);
+    DosCall r = {DOS_FIND_FIRST, 0, FIND_ALL_ATTRIBUTES, NearOffset(pattern), 0, 0};
+    int rc = CallDos(&r);
+    if (rc) return rc;
+    find->position = 1;
+    TakeEntry(find);
+    return PLAT_OK;
+}
+
+static int FindNext16(PlatFind* find) {
+    SetTransferArea(find);
+    DosCall r = {DOS_FIND_NEXT, 0, 0, 0, 0, 0};
+    int rc = CallDos(&r);
+    if (rc) return rc;
+    find->position++;
+    TakeEntry(find);
+    return PLAT_OK;
+}
+
+static void FindClose16(PlatFind* find) {
+    // The system keeps nothing open for a find.
+    find->position = 0;
+}
+
+static int GetAttributes16(const char* path, unsigned* attributes) {
+    DosCall r = {DOS_GET_ATTRIBUTES, 0, 0, NearOffset(path), 0, 0};
+    int rc = CallDos(&r);
+    if (rc) return rc;
+    *attributes = r.cx;
+    return PLAT_OK;
+}
+
+static int OpenRead16(const char* path, PlatFile* file) {
+    DosCall r = {DOS_OPEN_READ_DENY_WRITE, 0, 0, NearOffset(path), 0, 0};
+    int rc = CallDos(&r);
+    if (rc) return rc;
+    *file = r.ax;
+    return PLAT_OK;
+}
+
+static int Read16(PlatFile file, void* buffer, unsigned size, unsigned* got) {
+    *got = 0;
+    if (size > 0xFFFF) size = 0xFFFF;
+    DosCall r = {DOS_READ, (uint16_t)file, (uint16_t)size, NearOffset(buffer), 0, 0};
+    int rc = CallDos(&r);
+    if (rc) return rc;
+    *got = r.ax;
+    return PLAT_OK;
+}
+
+static int Seek16(PlatFile file, uint32_t offset) {
+    DosCall r = {DOS_SEEK_FROM_START, (uint16_t)file, (uint16_t)(offset >> 16),
+                 (uint16_t)(offset & 0xFFFF), 0, 0};
+    return CallDos(&r);
+}
+
+static void Close16(PlatFile file) {
+    DosCall r = {DOS_CLOSE, (uint16_t)file, 0, 0, 0, 0};
+    CallDos(&r);
+}
+
+static const PlatformLayer Dos16Layer = {
+    Take16,          Release16, FindFirst16, FindNext16, FindClose16, GetAttributes16,
+    OpenRead16,      Read16,    Seek16,      Close16,
+};
+
+const PlatformLayer* Platform = &Dos16Layer;

@@ -1,0 +1,115 @@
+// The 16-bit edition's layer under the dialog shell: message parameters and
+// results of their 16-bit widths, the Open dialog's record, and the dialog
+// procedures handed to the platform through their exported entries.
+//
+// The platform calls a dialog procedure far, with the Pascal convention, and
+// with the data segment to load in AX: that is what a procedure instance
+// adds. The main dialog's instance lives as long as the window; the About
+// box's is made when the box opens and freed when it returns, so opening
+// the box again and again takes nothing.
+#include "shell/shell.h"
+
+extern "C" {
+// thunks16.asm: the exported entries, which call the two adapters below.
+void MainDialogEntry(void);
+void AboutDialogEntry(void);
+int MainDialog16(unsigned window, unsigned message, unsigned wParam, unsigned long lParam);
+int AboutDialog16(unsigned window, unsigned message, unsigned wParam, unsigned long lParam);
+}
+
+static FARPROC MainDialogInstance;
+
+static FARPROC CodeAddress(void (*entry)(void)) {
+    uint16_t cs;
+    __asm__("mov %%cs, %0" : "=r"(cs));
+    return ((FARPROC)cs << 16) | (uint16_t)(uintptr_t)entry;
+}
+
+// The exported entry of a shell dialog procedure; 0 for one without an entry.
+static FARPROC EntryOf(DLGPROC proc) {
+    if (proc == MainDialogProc) return CodeAddress(MainDialogEntry);
+    if (proc == AboutDialogProc) return CodeAddress(AboutDialogEntry);
+    return 0;
+}
+
+// In the 16-bit command message, wParam is the id alone and the notification
+// travels in lParam's upper half. The shell tells clicks from notifications
+// by wParam's upper half, which a 16-bit wParam lacks: a notification is
+// answered here as the shell answers every notification, unhandled.
+static int IsControlNotification(unsigned message, unsigned long lParam) {
+    return message == WM_COMMAND && (lParam & 0xFFFF) != 0 && (lParam >> 16) != 0;
+}
+
+extern "C" int MainDialog16(unsigned window, unsigned message, unsigned wParam, unsigned long lParam) {
+    if (IsControlNotification(message, lParam)) return FALSE;
+    return (int)MainDialogProc((HWND)window, (UINT)message, (WPARAM)wParam, (LPARAM)lParam);
+}
+
+extern "C" int AboutDialog16(unsigned window, unsigned message, unsigned wParam, unsigned long lParam) {
+    if (IsControlNotification(message, lParam)) return FALSE;
+    return (int)AboutDialogProc((HWND)window, (UINT)message, (WPARAM)wParam, (LPARAM)lParam);
+}
+
+// Messages whose lParam carries a text: a near pointer from the shell, a far
+// one for the platform. List-box and combo-box numbers overlap (both count
+// from WM_USER); the messages of the other class that share these numbers
+// and that the shell sends carry 0 in lParam, and 0 stays 0.
+LPARAM FarMessageParam(UINT message, LPARAM lParam) {
+    if (lParam == 0) return 0;
+    switch (message) {
+    case WM_SETTEXT:
+    case WM_GETTEXT:
+    case LB_ADDSTRING:          // and CB_LIMITTEXT
+    case LB_GETTEXT:            // and CB_INSERTSTRING
+    case CB_ADDSTRING:
+    case CB_GETLBTEXT:
+    case CB_FINDSTRINGEXACT:
+        return (LPARAM)FarPointer((const void*)(uintptr_t)lParam);
+    }
+    return lParam;
+}
+
+// A list box or combo box answers in AX alone: an index, a count, or one of
+// the negative error values, whatever DX holds.
+LRESULT ControlResult(UINT message, LRESULT result) {
+    if (message >= WM_USER && message < WM_USER + 0x40) return (LRESULT)(int16_t)(result & 0xFFFF);
+    return result;
+}
+
+int16_t DialogBox(HINSTANCE instance, FARPTR templateName, HWND owner, DLGPROC proc) {
+    FARPROC entry = EntryOf(proc);
+    if (entry == 0) return -1;
+    FARPROC procInstance = MakeProcInstance(entry, instance);
+    if (procInstance == 0) return -1;
+    int16_t result = W16DialogBox(instance, templateName, owner, procInstance);
+    FreeProcInstance(procInstance);
+    return result;
+}
+
+HWND CreateDialog(HINSTANCE instance, FARPTR templateName, HWND owner, DLGPROC proc) {
+    FARPROC entry = EntryOf(proc);
+    if (entry == 0 || MainDialogInstance != 0) return 0;
+    MainDialogInstance = MakeProcInstance(entry, instance);
+    if (MainDialogInstance == 0) return 0;
+    HWND window = W16CreateDialog(instance, templateName, owner, MainDialogInstance);
+    if (window == 0) FreeDialogInstance();
+    return window;
+}
+
+void FreeDialogInstance(void) {
+    if (MainDialogInstance != 0) FreeProcInstance(MainDialogInstance);
+    MainDialogInstance = 0;
+}
+
+BOOL GetOpenFileName(OPENFILENAME* dialog) {
+    OPENFILENAME16 record = {};
+    record.lStructSize = sizeof record;
+    record.hwndOwner = dialog->hwndOwner;
+    record.hInstance = dialog->hInstance;
+    record.lpstrFilter = dialog->lpstrFilter ? FarPointer(dialog->lpstrFilter) : 0;
+    record.lpstrFile = FarPointer(dialog->lpstrFile);
+    record.nMaxFile = dialog->nMaxFile;
+    record.lpstrTitle = dialog->lpstrTitle ? FarPointer(dialog->lpstrTitle) : 0;
+    record.Flags = dialog->Flags;
+    return W16GetOpenFileName(&record);
+}

@@ -1,0 +1,63 @@
+; One bridge per Windows routine that the 16-bit edition calls (see
+; thunks16.inc for the argument kinds), and the exported entries of the two
+; dialog procedures. Ordinals are the modules' export numbers.
+BITS 16
+%include "thunks16.inc"
+
+section .text
+
+; KERNEL
+IMPORT GetVersion,         M_KERNEL, 3
+IMPORT LocalAlloc,         M_KERNEL, 5,   w, w
+IMPORT LocalFree,          M_KERNEL, 7,   w
+IMPORT GetModuleFileName,  M_KERNEL, 49,  w, p, w
+IMPORT MakeProcInstance,   M_KERNEL, 51,  d, w
+IMPORT FreeProcInstance,   M_KERNEL, 52,  d
+
+; USER
+IMPORT MessageBox,         M_USER, 1,     w, p, p, w
+IMPORT PostQuitMessage,    M_USER, 6,     w
+IMPORT SetFocus,           M_USER, 22,    w
+IMPORT EnableWindow,       M_USER, 34,    w, w
+IMPORT SetWindowText,      M_USER, 37,    w, p
+IMPORT IsWindow,           M_USER, 47,    w
+IMPORT ShowWindow,         M_USER, 42,    w, w
+IMPORT DestroyWindow,      M_USER, 53,    w
+IMPORT GetDC,              M_USER, 66,    w
+IMPORT ReleaseDC,          M_USER, 68,    w, w
+IMPORT W16DialogBox,          M_USER, 87,    w, d, w, d
+IMPORT EndDialog,          M_USER, 88,    w, w
+IMPORT W16CreateDialog,       M_USER, 89,    w, d, w, d
+IMPORT IsDialogMessage,    M_USER, 90,    w, p
+IMPORT GetDlgItem,         M_USER, 91,    w, w
+IMPORT SetDlgItemText,     M_USER, 92,    w, w, p
+IMPORT GetDlgItemText,     M_USER, 93,    w, w, p, w
+IMPORT CheckDlgButton,     M_USER, 97,    w, w, w
+IMPORT IsDlgButtonChecked, M_USER, 98,    w, w
+IMPORT W16SendDlgItemMessage, M_USER, 101,   w, w, w, w, d
+IMPORT GetMessage,         M_USER, 108,   p, w, w, w
+IMPORT PeekMessage,        M_USER, 109,   p, w, w, w, w
+IMPORT PostMessage,        M_USER, 110,   w, w, w, d
+IMPORT W16SendMessage,        M_USER, 111,   w, w, w, d
+IMPORT WaitMessage,        M_USER, 112
+IMPORT TranslateMessage,   M_USER, 113,   p
+IMPORT DispatchMessage,    M_USER, 114,   p
+IMPORT GetClassWord,       M_USER, 129,   w, w
+IMPORT SetClassWord,       M_USER, 130,   w, w, w
+IMPORT WinHelp,            M_USER, 171,   w, p, w, d
+IMPORT LoadIcon,           M_USER, 174,   w, d
+
+; GDI
+IMPORT GetTextMetrics,     M_GDI, 93,     w, p
+
+; COMMDLG
+IMPORT W16GetOpenFileName,    M_COMMDLG, 1,  p
+
+; CTL3D
+IMPORT Ctl3dRegister,      M_CTL3D, 12,   w
+IMPORT Ctl3dUnregister,    M_CTL3D, 13,   w
+IMPORT Ctl3dAutoSubclass,  M_CTL3D, 16,   w
+
+; The dialog procedures' entries, exported by these ordinals.
+DIALOG_CALLBACK MainDialogEntry, MainDialog16, 1
+DIALOG_CALLBACK AboutDialogEntry, AboutDialog16, 2

@@ -1,0 +1,188 @@
+// The 16-bit Windows interface as the 16-bit edition's compiled code sees
+// it: types of their 16-bit widths, the values it uses, and the routines that
+// thunks16.asm bridges (declared extern "C", called as 32-bit near calls;
+// a near pointer argument is passed on as a far pointer into the one data
+// segment). Written for this program; it declares only what the program uses.
+#ifndef TRAWLEX_BUILD16_WIN16_H
+#define TRAWLEX_BUILD16_WIN16_H
+
+#include <stdint.h>
+
+typedef uint16_t WORD;
+typedef uint16_t UINT;
+typedef int16_t BOOL;
+typedef uint8_t BYTE;
+typedef uint32_t DWORD;
+typedef int32_t LONG;
+typedef uint16_t WPARAM;
+typedef int32_t LPARAM;
+typedef int32_t LRESULT;
+typedef uint16_t HANDLE;
+typedef uint16_t HWND;
+typedef uint16_t HINSTANCE;
+typedef uint16_t HLOCAL;
+typedef uint16_t HDC;
+typedef uint16_t HICON;
+typedef uint32_t FARPROC;     // segment:offset
+typedef uint32_t FARPTR;      // segment:offset of data
+typedef char* LPSTR;
+typedef const char* LPCSTR;
+
+enum {
+    LMEM_FIXED = 0x0000,
+    MB_OK = 0x0000,
+    WM_INITDIALOG = 0x0110,
+    WM_COMMAND = 0x0111,
+    WM_CLOSE = 0x0010,
+    WM_DESTROY = 0x0002,
+    WM_QUIT = 0x0012,
+    WM_SETTEXT = 0x000C,
+    PM_REMOVE = 0x0001,
+    IDOK = 1,
+    IDCANCEL = 2,
+    BST_CHECKED = 1,
+    BST_UNCHECKED = 0,
+    GCW_HICON = -14,
+    HELP_QUIT = 0x0002,
+    HELP_INDEX = 0x0003,
+    HELP_CONTENTS = 0x0003,
+    // List-box and combo-box messages carry their 16-bit numbers.
+    LB_ADDSTRING = 0x0401,
+    LB_RESETCONTENT = 0x0405,
+    LB_GETCOUNT = 0x040C,
+    LB_SETTOPINDEX = 0x0418,
+    LB_SETHORIZONTALEXTENT = 0x0415,
+    LB_ERR = -1,
+    LB_ERRSPACE = -2,
+    CB_ADDSTRING = 0x0403,
+    CB_DELETESTRING = 0x0404,
+    CB_FINDSTRINGEXACT = 0x0418,
+    CB_INSERTSTRING = 0x040A,
+    CB_GETCOUNT = 0x0406,
+    CB_LIMITTEXT = 0x0401,
+    CB_SETCURSEL = 0x040E,
+    CB_GETLBTEXT = 0x0408,
+    CB_GETLBTEXTLEN = 0x0409,
+    CB_SETEDITSEL = 0x0402,
+    CB_ERR = -1,
+    CB_ERRSPACE = -2,
+    LB_GETTEXT = 0x040A,
+    MB_OKCANCEL = 0x0001,
+    MB_ICONEXCLAMATION = 0x0030,
+    WM_GETTEXT = 0x000D,
+    WM_USER = 0x0400,
+    OFN_HIDEREADONLY = 0x00000004,
+    OFN_NOVALIDATE = 0x00000100,
+    OFN_PATHMUSTEXIST = 0x00000800
+};
+
+#pragma pack(push, 1)
+struct POINT16 {
+    int16_t x, y;
+};
+struct MSG16 {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT16 pt;
+};
+struct TEXTMETRIC16 {
+    int16_t tmHeight, tmAscent, tmDescent, tmInternalLeading, tmExternalLeading;
+    int16_t tmAveCharWidth, tmMaxCharWidth, tmWeight;
+    BYTE tmItalic, tmUnderlined, tmStruckOut, tmFirstChar, tmLastChar, tmDefaultChar;
+    BYTE tmBreakChar, tmPitchAndFamily, tmCharSet;
+    int16_t tmOverhang, tmDigitizedAspectX, tmDigitizedAspectY;
+};
+struct OPENFILENAME16 {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HINSTANCE hInstance;
+    FARPTR lpstrFilter;
+    FARPTR lpstrCustomFilter;
+    DWORD nMaxCustFilter;
+    DWORD nFilterIndex;
+    FARPTR lpstrFile;
+    DWORD nMaxFile;
+    FARPTR lpstrFileTitle;
+    DWORD nMaxFileTitle;
+    FARPTR lpstrInitialDir;
+    FARPTR lpstrTitle;
+    DWORD Flags;
+    UINT nFileOffset;
+    UINT nFileExtension;
+    FARPTR lpstrDefExt;
+    LPARAM lCustData;
+    FARPROC lpfnHook;
+    FARPTR lpTemplateName;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(MSG16) == 18, "the 16-bit message record");
+static_assert(sizeof(TEXTMETRIC16) == 31, "the 16-bit text metrics");
+static_assert(sizeof(OPENFILENAME16) == 72, "the 16-bit Open dialog record");
+
+// A far pointer to data in the program's one data segment.
+inline FARPTR FarPointer(const void* p) {
+    uint16_t ds;
+    __asm__("mov %%ds, %0" : "=r"(ds));
+    return ((FARPTR)ds << 16) | (uint16_t)(uintptr_t)p;
+}
+
+// A resource named by its number, as the far "pointer" the platform reads it as.
+inline FARPTR ResourceId(unsigned id) { return (FARPTR)(uint16_t)id; }
+
+extern "C" {
+// KERNEL
+DWORD GetVersion(void);
+HLOCAL LocalAlloc(UINT flags, UINT bytes);
+HLOCAL LocalFree(HLOCAL block);
+int16_t GetModuleFileName(HINSTANCE instance, LPSTR buffer, int16_t size);
+FARPROC MakeProcInstance(FARPROC proc, HINSTANCE instance);
+void FreeProcInstance(FARPROC proc);
+// USER
+int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+void PostQuitMessage(int16_t code);
+HWND SetFocus(HWND window);
+BOOL EnableWindow(HWND window, BOOL enable);
+void SetWindowText(HWND window, LPCSTR text);
+BOOL IsWindow(HWND window);
+BOOL ShowWindow(HWND window, int16_t show);
+BOOL DestroyWindow(HWND window);
+HDC GetDC(HWND window);
+int16_t ReleaseDC(HWND window, HDC dc);
+// The routines below whose names begin with W16 take the platform's own
+// arguments; the shell reaches them through the layer of include16/shell/winapi.h.
+int16_t W16DialogBox(HINSTANCE instance, FARPTR templateName, HWND owner, FARPROC proc);
+void EndDialog(HWND dialog, int16_t result);
+HWND W16CreateDialog(HINSTANCE instance, FARPTR templateName, HWND owner, FARPROC proc);
+BOOL IsDialogMessage(HWND dialog, MSG16* msg);
+HWND GetDlgItem(HWND dialog, int16_t id);
+void SetDlgItemText(HWND dialog, int16_t id, LPCSTR text);
+int16_t GetDlgItemText(HWND dialog, int16_t id, LPSTR buffer, int16_t size);
+void CheckDlgButton(HWND dialog, int16_t id, UINT check);
+UINT IsDlgButtonChecked(HWND dialog, int16_t id);
+LRESULT W16SendDlgItemMessage(HWND dialog, int16_t id, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL GetMessage(MSG16* msg, HWND window, UINT first, UINT last);
+BOOL PeekMessage(MSG16* msg, HWND window, UINT first, UINT last, UINT remove);
+BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT W16SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void WaitMessage(void);
+BOOL TranslateMessage(const MSG16* msg);
+LONG DispatchMessage(const MSG16* msg);
+WORD GetClassWord(HWND window, int16_t index);
+WORD SetClassWord(HWND window, int16_t index, WORD value);
+BOOL WinHelp(HWND window, LPCSTR file, UINT command, DWORD data);
+HICON LoadIcon(HINSTANCE instance, FARPTR name);
+// GDI
+BOOL GetTextMetrics(HDC dc, TEXTMETRIC16* metrics);
+// COMMDLG
+BOOL W16GetOpenFileName(OPENFILENAME16* ofn);
+// CTL3D
+BOOL Ctl3dRegister(HINSTANCE instance);
+BOOL Ctl3dUnregister(HINSTANCE instance);
+BOOL Ctl3dAutoSubclass(HINSTANCE instance);
+}
+
+#endif

@@ -1,0 +1,194 @@
+// trawlex16.exe under Wine, driven and read from this 32-bit program in the
+// same prefix: it starts the 16-bit program in a fixture directory, waits for
+// its main window, reads the results list and the labels by messages, and
+// closes it. The 16-bit program's exit code does not come back through Wine,
+// so everything is observed in its windows.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kMainCaption[] = "TRAWLEX/16 -- Corvane File and Text Search";
+const char kVersion[] = "TRAWLEX/16 1.00";
+enum {
+    kCurrentFile = 204,
+    kFiles = 206,
+    kResults = 216,
+    kSearch = 217,
+    kAbout = 220,
+    kVersionText = 231
+};
+
+std::string WindowsPath(const std::string& unixPath) {
+    std::string p = "Z:" + unixPath;
+    for (char& c : p)
+        if (c == '/') c = '\\';
+    return p;
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE) << path;
+    DWORD wrote = 0;
+    WriteFile(f, text.data(), (DWORD)text.size(), &wrote, NULL);
+    CloseHandle(f);
+}
+
+// A fresh directory for one test, short enough that the 16-bit program can
+// reach it (its paths hold at most 80 characters).
+std::string MakeFixtureDir(const char* name) {
+    char base[MAX_PATH];
+    GetTempPathA(sizeof base, base);
+    std::string root = std::string(base) + "t16" + std::to_string(GetCurrentProcessId()) + name;
+    CreateDirectoryA(root.c_str(), NULL);
+    char shortRoot[MAX_PATH];
+    DWORD n = GetShortPathNameA(root.c_str(), shortRoot, sizeof shortRoot);
+    return n > 0 && n < sizeof shortRoot ? std::string(shortRoot) : root;
+}
+
+std::string ShortName(const std::string& path) {
+    char out[MAX_PATH];
+    DWORD n = GetShortPathNameA(path.c_str(), out, sizeof out);
+    std::string s = n > 0 && n < sizeof out ? std::string(out) : path;
+    size_t slash = s.rfind('\\');
+    return slash == std::string::npos ? s : s.substr(slash + 1);
+}
+
+// Texts are read with the wide messages, which Wine passes between the
+// 16-bit and the 32-bit side intact (the narrow ones come back widened), and
+// turned back into the program's 8-bit text.
+std::string Narrow(const wchar_t* text) {
+    char out[2048] = "";
+    WideCharToMultiByte(CP_ACP, 0, text, -1, out, sizeof out, NULL, NULL);
+    out[sizeof out - 1] = '\0';
+    return out;
+}
+
+std::string WindowText(HWND window) {
+    wchar_t text[1024] = L"";
+    GetWindowTextW(window, text, 1024);
+    text[1023] = 0;
+    return Narrow(text);
+}
+
+struct FindRequest {
+    DWORD process;
+    const char* caption;
+    HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM param) {
+    FindRequest* r = (FindRequest*)param;
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == r->process && IsWindowVisible(window) && WindowText(window) == r->caption) {
+        r->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The top-level window of `process` with this caption, waited for up to `ms`.
+HWND WaitForWindow(DWORD process, const char* caption, int ms) {
+    for (int waited = 0; waited < ms; waited += 50) {
+        FindRequest r = {process, caption, NULL};
+        EnumWindows(MatchWindow, (LPARAM)&r);
+        if (r.found) return r.found;
+        Sleep(50);
+    }
+    return NULL;
+}
+
+std::vector<std::string> ResultLines(HWND main) {
+    HWND list = GetDlgItem(main, kResults);
+    std::vector<std::string> lines;
+    LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; i++) {
+        LRESULT length = SendMessageW(list, LB_GETTEXTLEN, (WPARAM)i, 0);
+        if (length < 0) break;
+        std::vector<wchar_t> line((size_t)length + 16, 0);
+        SendMessageW(list, LB_GETTEXT, (WPARAM)i, (LPARAM)line.data());
+        line.back() = 0;
+        lines.push_back(Narrow(line.data()));
+    }
+    return lines;
+}
+
+// The status line once the run has ended: the Search button is back and the
+// label holds the count of files found.
+std::string WaitForStatus(HWND main, int ms) {
+    for (int waited = 0; waited < ms; waited += 50) {
+        std::string status = WindowText(GetDlgItem(main, kCurrentFile));
+        if (WindowText(GetDlgItem(main, kSearch)) == "Search" && status.find(" found)") != std::string::npos)
+            return status;
+        Sleep(50);
+    }
+    return "(no status line)";
+}
+
+class Trawlex16 : public ::testing::Test {
+protected:
+    PROCESS_INFORMATION process_ = {};
+    bool started_ = false;
+
+    void Start(const std::string& arguments, const std::string& directory) {
+        std::string command = "\"" + WindowsPath(TRAWLEX16_PATH) + "\" " + arguments;
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        std::vector<char> line(command.begin(), command.end());
+        line.push_back('\0');
+        started_ = CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, directory.c_str(), &startup,
+                                  &process_) != 0;
+        ASSERT_TRUE(started_) << command;
+    }
+
+    HWND MainWindow() { return WaitForWindow(process_.dwProcessId, kMainCaption, 30000); }
+
+    // A search started with /G: its lines once the run has ended.
+    std::vector<std::string> Search(const std::string& arguments, const std::string& directory,
+                                    std::string* status = nullptr) {
+        Start("/G " + arguments, directory);
+        HWND main = MainWindow();
+        EXPECT_NE(main, (HWND)NULL) << "no main window";
+        if (!main) return {};
+        std::string s = WaitForStatus(main, 30000);
+        if (status) *status = s;
+        return ResultLines(main);
+    }
+
+    void TearDown() override {
+        if (!started_) return;
+        HWND main = WaitForWindow(process_.dwProcessId, kMainCaption, 100);
+        if (main) PostMessageA(main, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(process_.hProcess, 15000) != WAIT_OBJECT_0) {
+            TerminateProcess(process_.hProcess, 1);
+            ADD_FAILURE() << "trawlex16.exe did not end after WM_CLOSE";
+        }
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+    }
+};
+
+TEST_F(Trawlex16, SearchListsMatchingLinesWithShortNames) {
+    std::string dir = MakeFixtureDir("a");
+    WriteText(dir + "\\ONE.TXT", "first line\nhello world\nlast line\n");
+    WriteText(dir + "\\TWO.TXT", "nothing to see\n");
+    WriteText(dir + "\\A long file name.txt", "say hello again\n");
+    std::string alias = ShortName(dir + "\\A long file name.txt");
+    ASSERT_NE(alias, "A long file name.txt") << "the file system gave no short name";
+
+    std::string status;
+    std::vector<std::string> lines = Search("hello *.TXT", dir, &status);
+    std::vector<std::string> want = {alias + ":  say hello again", "ONE.TXT:  hello world"};
+    EXPECT_EQ(status, "Completed  (2 files found)");
+    std::sort(lines.begin(), lines.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(lines, want);
+}
+
+}  // namespace
