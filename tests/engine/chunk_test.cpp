@@ -1,0 +1,158 @@
+// Text read in chunks: lines that straddle a chunk's end, lines cut at it,
+// line numbers across chunks, match attempts that cross into the next chunk
+// and succeed or fail there, and the last line of a file without an LF. Every
+// case runs with whole reads and with reads that return less than asked, which
+// must give the same lines.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+#include "common/trawlex.h"
+#include "engine/file_scan.h"
+#include "engine_harness.h"
+
+namespace {
+
+typedef std::vector<std::string> Lines;
+
+const unsigned kReadLimits[] = {0, 1000, 4093};
+
+// Lines "f" (and one "ff" when n is odd) that take exactly n bytes.
+std::string Filler(size_t n) {
+    std::string s;
+    if (n % 2 == 1) {
+        s = "ff\n";
+        n -= 3;
+    }
+    while (n > 0) {
+        s += "f\n";
+        n -= 2;
+    }
+    return s;
+}
+
+unsigned long FillerLines(size_t n) { return n % 2 == 1 ? 1 + (n - 3) / 2 : n / 2; }
+
+std::string Numbered(unsigned long n) { return "[" + std::to_string(n) + "]  "; }
+
+class ChunkTest : public InFixtureDir {
+protected:
+    // Searches `name` with every read limit and expects the same lines each time.
+    void Expect(const char* name, const char* expr, unsigned options, const Lines& lines) {
+        for (unsigned limit : kReadLimits) {
+            Knobs knobs;
+            knobs.faults.read_limit = limit;
+            SearchResult r = Search(name, expr, options, knobs);
+            EXPECT_EQ(r.lines, lines) << expr << " in " << name << ", reads of " << limit;
+            EXPECT_EQ(r.rc, 0) << expr << " in " << name;
+        }
+    }
+};
+
+TEST_F(ChunkTest, LinesStraddlingChunksKeepTheirTextAndNumbers) {
+    std::string text;
+    Lines all = {"big.txt:"};
+    char line[16];
+    for (int i = 1; i <= 20000; i++) {   // 7 bytes a line: ends fall anywhere in a chunk
+        snprintf(line, sizeof line, "L%05d", i);
+        text += std::string(line) + "\n";
+        if (i % 10 == 7) all.push_back("  " + Numbered(i) + line);
+    }
+    tree.File("big.txt", text);
+    Expect("big.txt", "7>", OPT_ALL_LINES | OPT_LINE_NUMBERS, all);
+    Expect("big.txt", "<L20000>", OPT_LINE_NUMBERS, {"big.txt:  [20000]  L20000"});
+    Expect("big.txt", "L04681", OPT_LINE_NUMBERS, {"big.txt:  [4681]  L04681"});
+    Expect("big.txt", "L04682", OPT_LINE_NUMBERS, {"big.txt:  [4682]  L04682"});
+}
+
+TEST_F(ChunkTest, ALineWithoutAnLfNearTheChunkEndIsCutThereIntoTwo) {
+    tree.File("long.txt", "A\n" + std::string(40000, 'x') + "\nB\n");
+    const std::string x128(128, 'x');
+    Expect("long.txt", "<B", OPT_LINE_NUMBERS, {"long.txt:  [4]  B"});
+    Expect("long.txt", "x>", OPT_ALL_LINES | OPT_LINE_NUMBERS,
+           {"long.txt:", "  [2]  ...." + x128, "  [3]  ...." + x128});
+    Expect("long.txt", "<x", OPT_ALL_LINES | OPT_LINE_NUMBERS,
+           {"long.txt:", "  [2]  " + x128 + "....", "  [3]  " + x128 + "...."});
+}
+
+TEST_F(ChunkTest, AnEmptyLineLastInAChunkIsTriedAndCounted) {
+    const size_t before = SCAN_CHUNK - 4;
+    tree.File("e.txt", Filler(before) + "gh\n" + "\n" + "after\n");
+    const unsigned long gh = FillerLines(before) + 1;
+    Expect("e.txt", "<>", OPT_ALL_LINES | OPT_LINE_NUMBERS, {"e.txt:", "  " + Numbered(gh + 1)});
+    Expect("e.txt", "gh>", OPT_LINE_NUMBERS, {"e.txt:  " + Numbered(gh) + "gh"});
+    Expect("e.txt", "after", OPT_LINE_NUMBERS, {"e.txt:  " + Numbered(gh + 2) + "after"});
+}
+
+TEST_F(ChunkTest, AMatchCrossingIntoTheNextChunkIsReported) {
+    struct Case {
+        size_t before;         // filler bytes in front of the line "abx"
+        std::string after;     // what follows it
+        unsigned long extra;   // lines between "abx" and the one the match ends on
+    } cases[] = {
+        {SCAN_CHUNK - 4, "yes\n", 0},                            // "abx" ends the chunk
+        {SCAN_CHUNK - 12, "yes" + std::string(20, 'q') + "\n", 0},   // "yes..." straddles it
+        {SCAN_CHUNK - 8, "z\n" "x\n" "yes\n", 2},   // the second attempt crosses
+    };
+    for (const Case& c : cases) {
+        tree.File("cross.txt", Filler(c.before) + "abx\n" + c.after);
+        const unsigned long abx = FillerLines(c.before) + 1;
+        const char* shown = c.extra == 0 ? "abx" : "x";
+        Expect("cross.txt", "x>y", OPT_LINE_NUMBERS,
+               {"cross.txt:  " + Numbered(abx + 1 + c.extra) + shown});
+    }
+}
+
+TEST_F(ChunkTest, AFailedCrossingIntoARefilledBufferResumesWithTheNextLine) {
+    struct Case {
+        std::string text;
+        Lines lines;
+    } cases[] = {
+        // "1x" ends the first chunk; "2x" begins the second.
+        {Filler(SCAN_CHUNK - 3) + "1x\n2x\ny3\n4x\n5\nx6\n",
+         {"r.txt:", "  " + Numbered(FillerLines(SCAN_CHUNK - 3) + 3) + "2x"}},
+        // "2x" straddles the chunks: it is carried into the refilled buffer.
+        {Filler(SCAN_CHUNK - 5) + "1x\n2x\ny3\n4x\n5\nx6\n",
+         {"r.txt:", "  " + Numbered(FillerLines(SCAN_CHUNK - 5) + 3) + "2x"}},
+        // The attempt fails in the last line, which has no LF: the buffer
+        // that the end of the file rearranged is read again.
+        {"ax\nqyyyyyyx", {"r.txt:  ** No match **"}},
+        {"1x\n2x\ny3\n4x\n5x", {"r.txt:", "  [3]  2x"}},
+        {Filler(SCAN_CHUNK - 3) + "ax\nqyyyyyyx", {"r.txt:  ** No match **"}},
+        {Filler(SCAN_CHUNK + 100) + "ax\nqyyyyyyx", {"r.txt:  ** No match **"}},
+    };
+    for (const Case& c : cases) {
+        tree.File("r.txt", c.text);
+        Expect("r.txt", "x>y", OPT_ALL_LINES | OPT_LINE_NUMBERS | OPT_LIST_NONMATCHING, c.lines);
+    }
+
+    // An attempt begun before a line cut at the chunk's end runs through two
+    // more buffers, the second of which overwrites the byte of the cut's LF.
+    tree.File("r.txt", "ax\n" + std::string(SCAN_CHUNK - 3, 'c') + std::string(32000, 'c') + "\n" +
+                           std::string(SCAN_CHUNK, 'c') + "\nax\n\n\nyes\n");
+    Expect("r.txt", "x>*>*>y", OPT_LINE_NUMBERS, {"r.txt:  [8]  ax"});
+}
+
+TEST_F(ChunkTest, TheLastLineIsScannedWhetherOrNotItEndsInAnLf) {
+    struct Case {
+        std::string text;
+        unsigned long line;
+        std::string shown;
+    } cases[] = {
+        {"tail", 1, "tail"},
+        {"one\ntail", 2, "tail"},
+        {"one\ntail\n", 2, "tail"},
+        // The last chunk has an LF in its last 2049 bytes: the rest is carried.
+        {Filler(40000) + "tail", FillerLines(40000) + 1, "tail"},
+        {Filler(SCAN_CHUNK) + "tail", FillerLines(SCAN_CHUNK) + 1, "tail"},
+        // ... and not: the line is ended where the file ends.
+        {Filler(SCAN_CHUNK - 100) + std::string(3000, 'z') + "tail", FillerLines(SCAN_CHUNK - 100) + 1,
+         "...." + std::string(124, 'z') + "tail"},
+    };
+    for (const Case& c : cases) {
+        tree.File("t.txt", c.text);
+        Expect("t.txt", "tail", OPT_LINE_NUMBERS, {"t.txt:  " + Numbered(c.line) + c.shown});
+    }
+}
+
+}  // namespace

@@ -1,0 +1,270 @@
+// The directory walk: which entries it selects, in which order, the
+// not-found rules, directory specifications and relative prefixes, hidden and
+// special entries, fitting to width, paths too long for the walk, and yields.
+#include <gtest/gtest.h>
+
+#include "common/trawlex.h"
+#include "engine_harness.h"
+
+namespace {
+
+typedef std::vector<std::string> Lines;
+
+class WalkTest : public InFixtureDir {
+protected:
+    void SetUp() override {
+        tree.File("b.txt", "b\n");
+        tree.File("a.txt", "a\n");
+        tree.File("A.txt", "A\n");
+        tree.File("_u.txt", "u\n");
+        tree.File("ab.txt", "ab\n");
+        tree.File("a.txt1", "a1\n");
+        tree.File("sub2/z.txt", "z\n");
+        tree.File("sub2/dup.txt/in.log", "in\n");   // a directory named like the files
+        tree.File("Sub1/y.txt", "y\n");
+        tree.File("Sub1/a.txt", "a\n");
+        tree.File("Sub1/deep/x.txt", "x\n");
+        tree.Dir("empty");
+    }
+};
+
+TEST_F(WalkTest, FilesComeInFoldedNameOrderBeforeEachSubtreeDepthFirst) {
+    SearchResult r = Search("*.txt", "", OPT_SUBDIRS);
+    EXPECT_EQ(r.lines, Native(Lines{"A.txt", "a.txt", "ab.txt", "b.txt", "_u.txt", "Sub1/a.txt",
+                                    "Sub1/y.txt", "Sub1/deep/x.txt", "sub2/z.txt"}));
+    EXPECT_EQ(r.count, 9u);
+    // Without an expression the label names each directory as it is entered.
+    EXPECT_EQ(r.labels, Native(Lines{"empty", "Sub1", "Sub1/deep", "sub2", "sub2/dup.txt"}));
+
+    SearchResult scanned = Search("*.txt", "[xyz]", OPT_SUBDIRS);
+    EXPECT_EQ(scanned.lines, Native(Lines{"Sub1/y.txt:  y", "Sub1/deep/x.txt:  x",
+                                          "sub2/z.txt:  z"}));
+    EXPECT_EQ(scanned.count, 3u);
+    // With one, it names each file before its scan.
+    EXPECT_EQ(scanned.labels, Native(Lines{"A.txt", "a.txt", "ab.txt", "b.txt", "_u.txt",
+                                           "Sub1/a.txt", "Sub1/y.txt", "Sub1/deep/x.txt",
+                                           "sub2/z.txt"}));
+}
+
+TEST_F(WalkTest, NamesAndNotFoundRules) {
+    struct Case {
+        const char* specs;
+        const char* expr;
+        unsigned options;
+        Lines lines;
+        int rc;
+    } cases[] = {
+        // Name patterns ignore case and cover the whole name.
+        {"*.TXT", "", 0, {"A.txt", "a.txt", "ab.txt", "b.txt", "_u.txt"}, 0},
+        {"b*.txt", "", 0, {"b.txt"}, 0},
+        {"*.txt?", "", 0, {"a.txt1"}, 0},
+        {"*.zzz", "", 0, {"*.zzz:  ** Not found **"}, RC_NO_MATCH},
+        {"*.zzz", "", OPT_SUBDIRS, {"*.zzz:  ** Not found **"}, RC_NO_MATCH},
+        {"nodir/*.txt", "", OPT_SUBDIRS, {"nodir/*.txt:  ** Not found **"}, RC_NO_MATCH},
+        // Found anywhere in the tree: no not-found line.
+        {"x.txt", "", 0, {"x.txt:  ** Not found **"}, RC_NO_MATCH},
+        {"x.txt", "", OPT_SUBDIRS, {"Sub1/deep/x.txt"}, 0},
+        {"a.txt", "", OPT_SUBDIRS, {"a.txt", "Sub1/a.txt"}, 0},
+        // A subdirectory holding a directory of that very name: its files are walked.
+        {"dup.txt", "", OPT_SUBDIRS, {"sub2/dup.txt/in.log"}, 0},
+        // Passing the name test is finding, whatever the text says.
+        {"*.txt", "nowhere", OPT_SUBDIRS, {}, 0},
+        {"Sub1/*.txt", "nowhere", OPT_LIST_NONMATCHING,
+         {"Sub1/a.txt:  ** No match **", "Sub1/y.txt:  ** No match **"}, 0},
+        {"empty", "", OPT_SUBDIRS, {"empty:  ** Not found **"}, RC_NO_MATCH},
+    };
+    for (const Case& c : cases) {
+        SearchResult r = Search(Native(c.specs), c.expr, c.options);
+        EXPECT_EQ(r.lines, Native(c.lines)) << c.specs;
+        EXPECT_EQ(r.rc, c.rc) << c.specs;
+    }
+}
+
+TEST_F(WalkTest, DirectorySpecificationsAndRelativePrefixesAreListedAsWritten) {
+    struct Case {
+        const char* cwd;
+        const char* spec;
+        unsigned options;
+        Lines lines;
+    } cases[] = {
+        {"", "Sub1", 0, {"Sub1/a.txt", "Sub1/y.txt"}},
+        {"", "Sub1/", 0, {"Sub1/a.txt", "Sub1/y.txt"}},
+        {"", "Sub1", OPT_SUBDIRS, {"Sub1/a.txt", "Sub1/y.txt", "Sub1/deep/x.txt"}},
+        {"", "Sub1/", OPT_SUBDIRS, {"Sub1/a.txt", "Sub1/y.txt", "Sub1/deep/x.txt"}},
+        {"", "./Sub1/*.txt", 0, {"./Sub1/a.txt", "./Sub1/y.txt"}},
+        {"", "sub2", OPT_SUBDIRS, {"sub2/z.txt", "sub2/dup.txt/in.log"}},
+        {"Sub1", ".", 0, {"./a.txt", "./y.txt"}},
+        {"Sub1", "./", OPT_SUBDIRS, {"./a.txt", "./y.txt", "./deep/x.txt"}},
+        {"Sub1", "../b*.txt", 0, {"../b.txt"}},
+        {"Sub1", "..", 0, {"../A.txt", "../a.txt", "../a.txt1", "../ab.txt", "../b.txt",
+                           "../_u.txt"}},
+        {"Sub1/deep", "../../sub2/z.txt", 0, {"../../sub2/z.txt"}},
+        {"Sub1/deep", "../*.txt", OPT_SUBDIRS, {"../a.txt", "../y.txt", "../deep/x.txt"}},
+    };
+    for (const Case& c : cases) {
+        ScopedCwd inside(tree.Path(c.cwd));
+        SearchResult r = Search(Native(c.spec), "", c.options);
+        EXPECT_EQ(r.lines, Native(c.lines)) << c.cwd << " : " << c.spec;
+        EXPECT_EQ(r.rc, 0) << c.spec;
+    }
+}
+
+TEST_F(WalkTest, AnAbsoluteDirectoryIsListedUnderItsOwnPath) {
+    SearchResult r = Search(tree.Path("Sub1"), "", 0);
+    EXPECT_EQ(r.lines, (Lines{tree.Path("Sub1/a.txt"), tree.Path("Sub1/y.txt")}));
+}
+
+TEST_F(WalkTest, HiddenEntriesAreNeverListedScannedOrEnteredUnlessNamedAsDirectory) {
+#if defined(TRAWLEX_POSIX)
+    const std::string hiddenFile = ".secret.txt", hiddenDir = ".hdir";
+#else
+    const std::string hiddenFile = "secret.txt", hiddenDir = "hdir";
+#endif
+    tree.File(hiddenFile, "x\n");
+    tree.File(hiddenDir + "/in.txt", "x\n");
+    tree.MarkHidden(hiddenFile);
+    tree.MarkHidden(hiddenDir);
+
+    EXPECT_EQ(Search("*", "x", OPT_SUBDIRS).lines, Native(Lines{"Sub1/deep/x.txt:  x"}));
+    EXPECT_EQ(Search(hiddenFile, "", 0).lines, (Lines{hiddenFile + ":  ** Not found **"}));
+    EXPECT_EQ(Search(Native(hiddenDir + "/in.txt"), "", 0).lines, Native(Lines{hiddenDir + "/in.txt"}));
+    EXPECT_EQ(Search(hiddenDir, "", 0).lines, Native(Lines{hiddenDir + "/in.txt"}));
+}
+
+#if defined(TRAWLEX_POSIX)
+TEST_F(WalkTest, SpecialFilesAreNeverOpenedAndLinkedDirectoriesNeverEntered) {
+    ASSERT_TRUE(tree.Fifo("pipe.txt"));   // opening it would hang the walk
+    ASSERT_TRUE(tree.Link("ldir", "Sub1"));
+    ASSERT_TRUE(tree.Link("lfile.txt", "b.txt"));
+    ASSERT_TRUE(tree.Link("dead.txt", "nowhere"));
+    struct Case {
+        const char* spec;
+        const char* expr;
+        unsigned options;
+        Lines lines;
+    } cases[] = {
+        {"*.txt", "", 0, {"A.txt", "a.txt", "ab.txt", "b.txt", "lfile.txt", "_u.txt"}},
+        {"*", "[bxy]", OPT_SUBDIRS,
+         {"ab.txt:  ab", "b.txt:  b", "lfile.txt:  b", "Sub1/y.txt:  y", "Sub1/deep/x.txt:  x"}},
+        {"pipe.txt", "", 0, {"pipe.txt:  ** Not found **"}},
+        {"dead.txt", "", 0, {"dead.txt:  ** Not found **"}},
+        // A link named in the specification is walked like what it points to.
+        {"ldir", "", 0, {"ldir/a.txt", "ldir/y.txt"}},
+        {"ldir/*.txt", "", OPT_SUBDIRS, {"ldir/a.txt", "ldir/y.txt", "ldir/deep/x.txt"}},
+    };
+    for (const Case& c : cases) {
+        SearchResult r = Search(c.spec, c.expr, c.options);
+        EXPECT_EQ(r.lines, c.lines) << c.spec;
+    }
+}
+#endif
+
+TEST_F(WalkTest, PathsAndLabelsAreFittedToTheirWidths) {
+    // Paths of 78 and 79 characters: whole, and the first 32, "...." and the last 43.
+    const std::string dir(40, 'd');
+    const std::string name78 = std::string(78 - 41 - 4, 'm') + ".txt";
+    const std::string name79 = std::string(79 - 41 - 4, 'n') + ".txt";
+    tree.File(dir + "/" + name78, "hit\n");
+    tree.File(dir + "/" + name79, "hit\n");
+    const std::string path78 = Native(dir + "/" + name78), path79 = Native(dir + "/" + name79);
+    ASSERT_EQ(path78.size(), 78u);
+
+    SearchResult listed = Search(dir, "", 0);
+    EXPECT_EQ(listed.lines, (Lines{path78, path79.substr(0, 32) + "...." + path79.substr(36)}));
+
+    SearchResult scanned = Search(dir, "hit", OPT_LIST_NONMATCHING);
+    // A match line fits the path alone; the separator and the text follow it.
+    EXPECT_EQ(scanned.lines, (Lines{path78 + ":  hit", Fitted(path79) + ":  hit"}));
+    EXPECT_EQ(scanned.labels, (Lines{path78.substr(0, 16) + "...." + path78.substr(78 - 20),
+                                     path79.substr(0, 16) + "...." + path79.substr(79 - 20)}));
+
+    SearchResult all = Search(dir, "hit", OPT_ALL_LINES);
+    EXPECT_EQ(all.lines, (Lines{path78 + ":", "  hit", Fitted(path79) + ":", "  hit"}));
+
+    // Lines with a suffix are fitted as a whole, the suffix included.
+    SearchResult none = Search(dir, "miss", OPT_LIST_NONMATCHING);
+    EXPECT_EQ(none.lines, (Lines{Fitted(path78 + ":  ** No match **"),
+                                 Fitted(path79 + ":  ** No match **")}));
+    EXPECT_EQ(none.lines[0].size(), 79u);
+    EXPECT_EQ(none.lines[0].substr(79 - 17), ":  ** No match **");
+
+    Knobs locked;
+    locked.faults.fail_open = 1;
+    EXPECT_EQ(Search(dir, "hit", 0, locked).lines,
+              (Lines{Fitted(path78 + ":  ** Unavailable **"), Fitted(path79) + ":  hit"}));
+
+    const std::string spec60(60, 'w'), spec61(61, 'w');
+    EXPECT_EQ(Search(spec60, "", 0).lines, (Lines{spec60 + ":  ** Not found **"}));
+    EXPECT_EQ(Search(spec61, "", 0).lines,
+              (Lines{spec61.substr(0, 32) + "...." + (spec61 + ":  ** Not found **").substr(36)}));
+}
+
+TEST_F(WalkTest, EntriesTooLongForTheWalkAreListedUnavailableAndNotEntered) {
+    // A prefix that fits, entries whose paths just fit or do not.
+    const std::string dir(PATH_CHARS_MAX / 2, 'p');
+    const unsigned room = PATH_CHARS_MAX - (unsigned)dir.size() - 1;
+    const std::string fits = "f" + std::string(room - 1, 'a');
+    const std::string unfit = "g" + std::string(room, 'b');
+    const std::string subdir = "h" + std::string(room - 1, 'c');   // fits, but no child does
+    tree.File(dir + "/" + fits, "hit\n");
+    tree.File(dir + "/" + unfit, "hit\n");
+    tree.File(dir + "/" + subdir + "/x", "hit\n");
+    const std::string prefix = Native(dir + "/");
+
+    SearchResult listed = Search(dir, "", OPT_SUBDIRS);
+    EXPECT_EQ(listed.lines, (Lines{Fitted(prefix + fits), Fitted(prefix + unfit + ":  ** Unavailable **"),
+                                   Fitted(prefix + subdir + ":  ** Unavailable **")}));
+    EXPECT_EQ(listed.count, 1u);
+    EXPECT_EQ(listed.rc, 0);
+
+    SearchResult scanned = Search(dir, "hit", OPT_SUBDIRS);
+    EXPECT_EQ(scanned.lines, (Lines{Fitted(prefix + fits) + ":  hit",
+                                    Fitted(prefix + unfit + ":  ** Unavailable **"),
+                                    Fitted(prefix + subdir + ":  ** Unavailable **")}));
+    EXPECT_EQ(scanned.count, 1u);
+}
+
+TEST_F(WalkTest, YieldsComeAfterFilesOnlyWithAnExpressionOrFastResponseAndOncePerLevel) {
+    // The tree has 6 levels; "*.txt" selects 9 files.
+    struct Case {
+        const char* expr;
+        unsigned options;
+        long yields;
+    } cases[] = {
+        {"", OPT_SUBDIRS, 6},
+        {"", OPT_SUBDIRS | OPT_FAST_RESPONSE, 6 + 9},
+        {"q", OPT_SUBDIRS, 6 + 9},
+        {"q", OPT_SUBDIRS | OPT_FAST_RESPONSE, 6 + 9 + 9},   // and one per chunk read
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Search("*.txt", c.expr, c.options).yields, c.yields) << c.expr << c.options;
+    }
+}
+
+TEST_F(WalkTest, AFailedEnumerationNamesItsPattern) {
+    struct Case {
+        long call;
+        int reason;
+        unsigned options;
+        int rc;
+        const char* error;
+    } cases[] = {
+        {1, PLAT_ACCESS_DENIED, OPT_SUBDIRS, ERR_FILE_SEARCH_FAILED, "Sub1/" ALL_FILES_PATTERN},
+        {2, PLAT_FAILED, OPT_SUBDIRS, ERR_FILE_SEARCH_FAILED, "Sub1/" ALL_FILES_PATTERN},
+        {3, PLAT_ACCESS_DENIED, OPT_SUBDIRS, ERR_FILE_SEARCH_FAILED, "Sub1/deep/" ALL_FILES_PATTERN},
+        {1, PLAT_PATH_NOT_FOUND, 0, RC_NO_MATCH, ""},
+        {1, PLAT_FILE_NOT_FOUND, 0, RC_NO_MATCH, ""},
+        {1, PLAT_NO_MORE_FILES, OPT_SUBDIRS, 0, ""},   // the directory pass still finds deep/x.txt
+        {1, PLAT_NO_MEMORY, 0, ERR_OUT_OF_MEMORY, ""},
+    };
+    for (const Case& c : cases) {
+        Knobs knobs;
+        knobs.faults.fail_find_first = c.call;
+        knobs.faults.find_first_reason = c.reason;
+        SearchResult r = Search(Native("Sub1/*.txt"), "", c.options, knobs);
+        EXPECT_EQ(r.rc, c.rc) << c.call << "/" << c.reason;
+        EXPECT_EQ(r.error, Native(c.error)) << c.call << "/" << c.reason;
+    }
+}
+
+}  // namespace
