@@ -8,6 +8,7 @@
 
 #include <errno.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
@@ -133,14 +134,14 @@ static int WriteLongLine(const char* text, unsigned length) {
 
 static int AddResultLine(const char* text) {
     if (WriteErrno != 0) return ERR_LIST_FULL;
-    unsigned length = TextLength(text);
+    unsigned length = (unsigned)strlen(text);
     unsigned need = length + 1;
     if (need > (unsigned)(OUTPUT_BUFFER_SIZE - OutUsed) && ConsoleFlushResults() != 0) {
         return ERR_LIST_FULL;
     }
     if (need > OUTPUT_BUFFER_SIZE) return WriteLongLine(text, length);
     char* at = OutBuffer + OutUsed;
-    for (unsigned i = 0; i < length; i++) at[i] = text[i];
+    memcpy(at, text, length);
     at[length] = '\n';
     // The line is whole in the buffer before the signal handler can count it.
     std::atomic_signal_fence(std::memory_order_release);

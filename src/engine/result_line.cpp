@@ -70,9 +70,19 @@ void AppendShownText(OutText* out, const ShownLine* line) {
     if (line->ends_at_lf && end == line->le && end > start && end[-1] == '\r') end--;
 
     if (before) OutString(out, "....");
-    for (const unsigned char* p = start; p < end; p++) {
-        // A NUL would cut the line short wherever it is shown.
-        OutChar(out, *p == 0 ? (char)0x01 : (char)*p);
+    // One pass over the shown bytes, cut like OutChars where the room ends.
+    unsigned count = (unsigned)(end - start);
+    unsigned room = out->size - 1 - out->length;
+    if (count > room) {
+        count = room;
+        out->cut = 1;
     }
+    char* dest = out->buffer + out->length;
+    for (unsigned i = 0; i < count; i++) {
+        // A NUL would cut the line short wherever it is shown.
+        dest[i] = start[i] == 0 ? (char)0x01 : (char)start[i];
+    }
+    out->length += count;
+    out->buffer[out->length] = '\0';
     if (after) OutString(out, "....");
 }

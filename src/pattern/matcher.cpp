@@ -40,17 +40,103 @@ unsigned char* LineEndFrom(unsigned char* from, unsigned char* text_end) {
     return (unsigned char*)memchr(from, '\n', (size_t)(text_end - from) + 1);
 }
 
-// LFs in from..to, both included.
-uint32_t CountLfs(const unsigned char* from, const unsigned char* to) {
-    uint32_t n = 0;
-    while (from <= to) {
-        const unsigned char* lf =
-            (const unsigned char*)memchr(from, '\n', (size_t)(to - from) + 1);
-        if (!lf) break;
-        n++;
-        from = lf + 1;
+// An expression that begins with `<` and a literal right after it: every
+// line that does not begin with that literal fails its attempt at once and
+// touches nothing (no crossing, no report), so the first search may pass over
+// such lines together. The literal's own scan must accept exactly what its
+// test in place accepts, which holds for what the compiler makes (no LF in
+// the run, a folded first character in lower case); anything else keeps the
+// line-by-line way.
+int IsAnchoredLiteral(const PatternElement* elements, int count, int case_sensitive) {
+    if (count < 2 || elements[0].kind != EK_LINE_START || elements[1].gap != 0) return 0;
+    const PatternElement* literal = &elements[1];
+    int folded = !case_sensitive && literal->fold;
+    unsigned char first;
+    if (literal->kind == EK_CHAR) {
+        first = ElementChar(literal);
+        if (first == '\n') return 0;
+        return !(folded && first >= 'A' && first <= 'Z');
     }
+    if (literal->kind != EK_STRING || literal->length < 2) return 0;
+    const unsigned char* text = ElementText(literal);
+    if (memchr(text, '\n', (size_t)literal->length)) return 0;
+    first = text[0];
+    int letter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
+    if (folded) return !(first >= 'A' && first <= 'Z');
+    // Exact first-character scan, folded compare: they agree only without a letter.
+    return case_sensitive || !letter;
+}
+
+// The first line, from the line that begins at `from` on, whose first bytes
+// are `literal`; null when no line up to text_end has them.
+unsigned char* NextAnchoredLine(unsigned char* from, unsigned char* text_end,
+                                const PatternElement* literal, CompareFn compare,
+                                int case_sensitive) {
+    unsigned char* at = from;
+    while (at <= text_end) {
+        unsigned char* hit = (unsigned char*)FindElement(at, text_end, at, text_end, literal,
+                                                         compare, case_sensitive);
+        if (!hit) return 0;
+        if (hit == at || hit[-1] == '\n') return hit;
+        // Not at a line start: go on with the next line (text_end is an LF).
+        at = LineEndFrom(hit, text_end) + 1;
+    }
+    return 0;
+}
+
+// One-byte elements that never take an LF: a character other than LF, or a
+// class without LF (so its CR LF rule never applies).
+int IsPlainByteTest(const PatternElement* element) {
+    if (element->kind == EK_CHAR) return ElementChar(element) != '\n';
+    if (element->kind == EK_CLASS) return ElementTable(element)['\n'] == 0;
+    return 0;
+}
+
+// The in-place test of such an element on byte `b`.
+inline int PassesByte(const PatternElement* element, unsigned char b, int case_sensitive) {
+    if (element->kind == EK_CLASS) return ElementTable(element)[b] != 0;
+    unsigned char c = ElementChar(element);
+    if (case_sensitive || !element->fold) return b == c;
+    return UpperByte(b) == UpperByte(c);
+}
+
+// An expression whose first element and the elements right after it (no gap)
+// each test one byte and never take an LF: an attempt that fails within that
+// run fails on its line without a trace and the next place tried is the first
+// element's next hit, so the first search may pass over such places at once.
+// The number of those following elements; 0 when the shape does not hold.
+int ByteRunLength(const PatternElement* elements, int count) {
+    if (count < 2 || !IsPlainByteTest(&elements[0])) return 0;
+    int n = 0;
+    while (1 + n < count && elements[1 + n].gap == 0 && IsPlainByteTest(&elements[1 + n])) n++;
     return n;
+}
+
+// The first hit of the first element, from `from` on, where the `run`
+// elements after it pass too; null for none up to text_end. The run stops at
+// the LF that ends the hit's line at the latest, since none of it takes one.
+unsigned char* NextByteRun(unsigned char* from, unsigned char* text_end,
+                           const PatternElement* elements, int run, CompareFn compare,
+                           int case_sensitive) {
+    unsigned char* at = from;
+    while (at <= text_end) {
+        unsigned char* hit = (unsigned char*)FindElement(at, text_end, at, text_end, &elements[0],
+                                                         compare, case_sensitive);
+        if (!hit) return 0;
+        int k = 1;
+        while (k <= run && PassesByte(&elements[k], hit[k], case_sensitive)) k++;
+        if (k > run) return hit;
+        at = hit + 1;
+    }
+    return 0;
+}
+
+// The start of the line that holds `at`: the byte after the nearest LF
+// before it, not below `buffer`.
+unsigned char* LineStartOf(unsigned char* at, unsigned char* buffer) {
+    unsigned char* p = at;
+    while (p > buffer && p[-1] != '\n') p--;
+    return p;
 }
 
 // Tests `element` in place at rs->pos; on success moves pos past what it covers.
@@ -117,6 +203,8 @@ int RunStates(const PatternElement* elements, int count, unsigned options, ReadS
     const int case_sensitive = (options & OPT_CASE_SENSITIVE) != 0;
     const int line_numbers = (options & OPT_LINE_NUMBERS) != 0;
     const CompareFn compare = case_sensitive ? CompareExact : CompareFolded;
+    const int anchored = !name_mode && IsAnchoredLiteral(elements, count, case_sensitive);
+    const int byte_run = name_mode ? 0 : ByteRunLength(elements, count);
 
     unsigned char* retry_pos = 0;
     EdInt retry_element = 0;
@@ -193,30 +281,30 @@ int RunStates(const PatternElement* elements, int count, unsigned options, ReadS
             break;
 
         case MS_FIRST_SEARCH:
-            hit = (unsigned char*)FindElement(rs->pos, rs->text_end, rs->line_start, rs->line_end,
-                                              element, compare, case_sensitive);
+            if (anchored) {
+                // pos is the line's start here: the element < is found at the
+                // first line that begins with the literal.
+                hit = NextAnchoredLine(rs->pos, rs->text_end, &elements[1], compare,
+                                       case_sensitive);
+            } else if (byte_run > 0) {
+                hit = NextByteRun(rs->pos, rs->text_end, elements, byte_run, compare,
+                                  case_sensitive);
+            } else {
+                hit = (unsigned char*)FindElement(rs->pos, rs->text_end, rs->line_start,
+                                                  rs->line_end, element, compare, case_sensitive);
+            }
             if (!hit) {
                 // Keep the count right for the first line of the next region.
-                if (line_numbers) rs->line_number += CountLfs(rs->pos, rs->text_end);
+                if (line_numbers) rs->line_number += CountLineEnds(rs->pos, rs->text_end);
                 state = MS_FILL;
                 break;
             }
             if (hit > rs->line_end) {
-                if (line_numbers) {
-                    unsigned char* p = rs->pos;
-                    for (;;) {
-                        unsigned char* lf = (unsigned char*)memchr(p, '\n', (size_t)(hit - p));
-                        if (!lf) break;
-                        rs->line_number++;
-                        p = lf + 1;
-                    }
-                    rs->line_start = p;
-                } else {
-                    // The current line's LF lies before the hit, so this stops there at the latest.
-                    unsigned char* p = hit;
-                    while (p > rs->buffer && p[-1] != '\n') p--;
-                    rs->line_start = p;
-                }
+                // The lines passed over are counted in bulk, and only when
+                // numbers are shown. The current line's LF lies before the
+                // hit, so the look back stops there at the latest.
+                if (line_numbers) rs->line_number += CountLineEnds(rs->pos, hit - 1);
+                rs->line_start = LineStartOf(hit, rs->buffer);
                 rs->line_end = LineEndFrom(hit, rs->text_end);
             }
             match_start = hit;

@@ -3,14 +3,85 @@
 // case folding. The pattern side of a folded literal is already lower case
 // (the compiler stored it so), so only text bytes are folded here. Every scan
 // stays within `from`..`to`, also when that stretch is empty.
+//
+// The scans come in two forms with the same answers: a portable one that looks
+// at a byte at a time (memchr aside), and one that tests 16 positions at once
+// with SSE2. x86-64 always has SSE2; a 32-bit x86 build asks the processor
+// (CPUID) before its first scan, since it must run on processors without it;
+// the 16-bit edition builds only the portable form.
 #include "pattern/scan.h"
 
 #include <string.h>
+
+#if defined(TRAWLEX_REAL_16)
+#define SCAN_VECTORS 0
+#elif defined(__SSE2__)
+#define SCAN_VECTORS 1   // always there
+#define SCAN_TARGET
+#elif defined(__i386__) && defined(__GNUC__)
+#define SCAN_VECTORS 2   // asked for at run time
+#define SCAN_TARGET __attribute__((target("sse2")))
+#else
+#define SCAN_VECTORS 0
+#endif
+
+#if SCAN_VECTORS
+#include <emmintrin.h>
+#endif
+#if SCAN_VECTORS == 2
+#include <cpuid.h>
+#endif
 
 namespace {
 
 inline unsigned char FoldByte(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? (unsigned char)(c + 0x20) : c;
+}
+
+inline int IsLower(unsigned char c) { return c >= 'a' && c <= 'z'; }
+inline int IsUpper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
+
+#if SCAN_VECTORS
+// 1: SSE2 scans, 0: portable scans, -1: not asked yet.
+int VectorState = SCAN_VECTORS == 1 ? 1 : -1;
+
+int ProcessorHasSse2() {
+#if SCAN_VECTORS == 2
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    // __get_cpuid first checks that the processor has CPUID at all (a 386 or
+    // an early 486 has not).
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return 0;
+    return (d & bit_SSE2) != 0;
+#else
+    return 1;
+#endif
+}
+
+inline int UseVectors() {
+    if (VectorState < 0) VectorState = ProcessorHasSse2();
+    return VectorState;
+}
+
+inline unsigned LowestBit(unsigned bits) { return (unsigned)__builtin_ctz(bits); }
+#endif
+
+// The bytes that match one pattern character under a rule: `a` or `b`
+// (the same value when only one does); `none` when no byte can.
+struct ByteChoice {
+    unsigned char a;
+    unsigned char b;
+    int none;
+};
+
+// The first-character rule of the scans: a folded scan takes a text byte
+// from A to Z as its lower-case letter and compares it with `c` as it is.
+ByteChoice ScanChoice(unsigned char c, int folded) {
+    ByteChoice choice = {c, c, 0};
+    if (folded) {
+        if (IsLower(c)) choice.b = (unsigned char)(c - 0x20);
+        else if (IsUpper(c)) choice.none = 1;   // a folded text byte is never upper case
+    }
+    return choice;
 }
 
 // First byte equal to `c` in from..to; the caller has checked from <= to.
@@ -20,12 +91,45 @@ const unsigned char* FindByteExact(const unsigned char* from, const unsigned cha
 }
 
 // First byte whose folded value equals `c` (already lower case) in from..to.
-const unsigned char* FindByteFolded(const unsigned char* from, const unsigned char* to,
-                                    unsigned char c) {
+const unsigned char* FindByteFoldedPortable(const unsigned char* from, const unsigned char* to,
+                                            unsigned char c) {
     for (const unsigned char* p = from; p <= to; p++) {
         if (FoldByte(*p) == c) return p;
     }
     return 0;
+}
+
+#if SCAN_VECTORS
+// The first byte that is `a` or `b`, 16 at a time; the rest byte by byte.
+SCAN_TARGET const unsigned char* FindEitherSse2(const unsigned char* from,
+                                                const unsigned char* to, unsigned char a,
+                                                unsigned char b) {
+    const __m128i va = _mm_set1_epi8((char)a);
+    const __m128i vb = _mm_set1_epi8((char)b);
+    const unsigned char* p = from;
+    while (to - p >= 15) {
+        __m128i x = _mm_loadu_si128((const __m128i*)p);
+        unsigned bits = (unsigned)_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)));
+        if (bits) return p + LowestBit(bits);
+        p += 16;
+    }
+    for (; p <= to; p++) {
+        if (*p == a || *p == b) return p;
+    }
+    return 0;
+}
+#endif
+
+const unsigned char* FindByteFolded(const unsigned char* from, const unsigned char* to,
+                                    unsigned char c) {
+    ByteChoice choice = ScanChoice(c, 1);
+    if (choice.none) return 0;
+    if (choice.a == choice.b) return FindByteExact(from, to, c);
+#if SCAN_VECTORS
+    if (UseVectors()) return FindEitherSse2(from, to, choice.a, choice.b);
+#endif
+    return FindByteFoldedPortable(from, to, c);
 }
 
 const unsigned char* FindByte(const unsigned char* from, const unsigned char* to,
@@ -35,11 +139,9 @@ const unsigned char* FindByte(const unsigned char* from, const unsigned char* to
 }
 
 // First-character filter, then one compare of the rest of the run.
-const unsigned char* FindString(const unsigned char* from, const unsigned char* to,
-                                const PatternElement* element, CompareFn compare,
-                                int folded) {
-    const unsigned char* text = ElementText(element);
-    EdInt length = element->length;
+const unsigned char* FindStringPortable(const unsigned char* from, const unsigned char* to,
+                                        const unsigned char* text, EdInt length,
+                                        CompareFn compare, int folded) {
     while (from <= to) {
         const unsigned char* p = FindByte(from, to, text[0], folded);
         if (!p) return 0;
@@ -51,9 +153,82 @@ const unsigned char* FindString(const unsigned char* from, const unsigned char* 
     return 0;
 }
 
+#if SCAN_VECTORS
+// Tests 16 start positions at once on the run's first and last characters and
+// compares only where both agree. Positions whose last character would lie
+// beyond `to` are left to the portable loop, which gives the same answer for
+// them (the leftmost full match, or none). Pairs: the folded form, which
+// accepts either of two bytes at each end.
+template <int Pairs>
+SCAN_TARGET __attribute__((noinline)) const unsigned char* FindStringSse2(
+    const unsigned char* from, const unsigned char* to, const unsigned char* text, EdInt length,
+    CompareFn compare, int folded, ByteChoice first, ByteChoice last) {
+    const __m128i f1 = _mm_set1_epi8((char)first.a);
+    const __m128i f2 = _mm_set1_epi8((char)first.b);
+    const __m128i l1 = _mm_set1_epi8((char)last.a);
+    const __m128i l2 = _mm_set1_epi8((char)last.b);
+    const ptrdiff_t tail = length - 1;
+    const unsigned char* p = from;
+    // Both loads stay within from..to: the last character of the 16th place too.
+    while ((to - p) - tail >= 15) {
+        __m128i x = _mm_loadu_si128((const __m128i*)p);
+        __m128i y = _mm_loadu_si128((const __m128i*)(p + tail));
+        __m128i both;
+        if (Pairs) {
+            both = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(x, f1), _mm_cmpeq_epi8(x, f2)),
+                                 _mm_or_si128(_mm_cmpeq_epi8(y, l1), _mm_cmpeq_epi8(y, l2)));
+        } else {
+            both = _mm_and_si128(_mm_cmpeq_epi8(x, f1), _mm_cmpeq_epi8(y, l1));
+        }
+        unsigned bits = (unsigned)_mm_movemask_epi8(both);
+        while (bits) {
+            const unsigned char* q = p + LowestBit(bits);
+            if (compare(q + 1, text + 1, (EdInt)(length - 1)) == 0) return q;
+            bits &= bits - 1;
+        }
+        p += 16;
+    }
+    return FindStringPortable(p, to, text, length, compare, folded);
+}
+#endif
+
+const unsigned char* FindString(const unsigned char* from, const unsigned char* to,
+                                const PatternElement* element, CompareFn compare,
+                                int folded) {
+    const unsigned char* text = ElementText(element);
+    EdInt length = element->length;
+#if SCAN_VECTORS
+    // The last character is tested by the compare's own rule; a compare
+    // other than the two known ones keeps the portable loop.
+    if (UseVectors() && from <= to && length >= 2 &&
+        (compare == CompareExact || compare == CompareFolded)) {
+        ByteChoice first = ScanChoice(text[0], folded);
+        if (first.none) return 0;
+        unsigned char y = text[length - 1];
+        ByteChoice last = {y, y, 0};
+        if (compare == CompareFolded && IsLower(FoldByte(y))) {
+            last.a = FoldByte(y);
+            last.b = (unsigned char)(last.a - 0x20);
+        }
+        if (first.a == first.b && last.a == last.b)
+            return FindStringSse2<0>(from, to, text, length, compare, folded, first, last);
+        return FindStringSse2<1>(from, to, text, length, compare, folded, first, last);
+    }
+#endif
+    return FindStringPortable(from, to, text, length, compare, folded);
+}
+
 const unsigned char* FindClassMember(const unsigned char* from, const unsigned char* to,
                                      const unsigned char* table) {
-    for (const unsigned char* p = from; p <= to; p++) {
+    const unsigned char* p = from;
+    // Eight lookups joined before one branch; members are usually rare.
+    while (to - p >= 7) {
+        if (table[p[0]] | table[p[1]] | table[p[2]] | table[p[3]] | table[p[4]] | table[p[5]] |
+            table[p[6]] | table[p[7]])
+            break;
+        p += 8;
+    }
+    for (; p <= to; p++) {
         if (table[*p]) return p;
     }
     return 0;
@@ -65,6 +240,41 @@ const unsigned char* FindNotLf(const unsigned char* from, const unsigned char* t
     }
     return 0;
 }
+
+uint32_t CountLfsPortable(const unsigned char* from, const unsigned char* to) {
+    uint32_t n = 0;
+    while (from <= to) {
+        const unsigned char* lf =
+            (const unsigned char*)memchr(from, '\n', (size_t)(to - from) + 1);
+        if (!lf) break;
+        n++;
+        from = lf + 1;
+    }
+    return n;
+}
+
+#if SCAN_VECTORS
+// Byte counters take at most 255 blocks before they are summed.
+SCAN_TARGET uint32_t CountLfsSse2(const unsigned char* from, const unsigned char* to) {
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    uint32_t n = 0;
+    const unsigned char* p = from;
+    while (to - p >= 15) {
+        ptrdiff_t blocks = (to - p + 1) / 16;
+        if (blocks > 255) blocks = 255;
+        __m128i counts = zero;
+        for (ptrdiff_t i = 0; i < blocks; i++, p += 16) {
+            __m128i x = _mm_loadu_si128((const __m128i*)p);
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(x, lf));
+        }
+        __m128i sums = _mm_sad_epu8(counts, zero);
+        n += (uint32_t)_mm_cvtsi128_si32(sums) + (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+    }
+    for (; p <= to; p++) n += (*p == '\n');
+    return n;
+}
+#endif
 
 }  // namespace
 
@@ -106,4 +316,23 @@ const unsigned char* FindElement(const unsigned char* from, const unsigned char*
         // EK_ANYTHING is the matcher's own business and is never searched for.
         return 0;
     }
+}
+
+uint32_t CountLineEnds(const unsigned char* from, const unsigned char* to) {
+    if (from > to) return 0;
+#if SCAN_VECTORS
+    if (UseVectors()) return CountLfsSse2(from, to);
+#endif
+    return CountLfsPortable(from, to);
+}
+
+int ScanUseVectors(int enabled) {
+#if SCAN_VECTORS
+    int was = UseVectors();
+    VectorState = enabled && ProcessorHasSse2();
+    return was;
+#else
+    (void)enabled;
+    return 0;
+#endif
 }

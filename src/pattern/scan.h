@@ -15,4 +15,12 @@ const unsigned char* FindElement(const unsigned char* from, const unsigned char*
                                  const PatternElement* element, CompareFn compare,
                                  int case_sensitive);
 
+// The number of LFs in from..to, both included (0 when from is beyond to).
+uint32_t CountLineEnds(const unsigned char* from, const unsigned char* to);
+
+// Chooses between the vector scans (where the processor has them) and the
+// portable ones, which give the same answers; returns the previous choice.
+// Vectors are used by default wherever they are available.
+int ScanUseVectors(int enabled);
+
 #endif

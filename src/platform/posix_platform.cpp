@@ -29,7 +29,8 @@ namespace {
 enum { LOCAL_PATH_SIZE = 4096 };
 
 // One enumeration's names: the header, `capacity` offsets into the characters,
-// then the directory prefix and the names, each terminated.
+// then the directory prefix and the names, each terminated and each preceded
+// by the entry's type byte as the directory reported it.
 struct NameList {
     unsigned capacity;       // offset slots, fixed when the block is taken
     unsigned filled;         // names held, sorted
@@ -92,6 +93,16 @@ void SetListEntry(PlatFind* find) {
     const char* name = chars + ListOffsets(list)[find->position];
     char path[LOCAL_PATH_SIZE];
     unsigned nameLength = (unsigned)strlen(name);
+    // The directory's own note of the type spares a stat per entry: a plain
+    // file or directory there is no link, so it is what it says.
+    unsigned char type = (unsigned char)name[-1];
+    if (type == DT_REG || type == DT_DIR) {
+        unsigned attributes = type == DT_DIR ? ATTR_DIRECTORY : 0;
+        if (IsDotName(name) && !IsSelfOrParent(name)) attributes |= ATTR_HIDDEN;
+        find->entry.attributes = attributes;
+        CopyName(find->entry.name, sizeof find->entry.name, name);
+        return;
+    }
     find->entry.attributes = ATTR_SYSTEM;   // a path too long to examine is never opened
     if (list->prefixLength + nameLength + 1 <= sizeof path) {
         memcpy(path, chars, list->prefixLength);
@@ -139,7 +150,7 @@ int OpenList(const char* pattern, unsigned prefixLength, PlatFind* find) {
     while ((item = readdir(stream)) != 0) {
         if (IsSelfOrParent(item->d_name)) continue;
         count++;
-        bytes += (unsigned)strlen(item->d_name) + 1;
+        bytes += (unsigned)strlen(item->d_name) + 2;
     }
     if (count == 0) {
         closedir(stream);
@@ -164,10 +175,11 @@ int OpenList(const char* pattern, unsigned prefixLength, PlatFind* find) {
     while (filled < count && (item = readdir(stream)) != 0) {
         if (IsSelfOrParent(item->d_name)) continue;
         unsigned n = (unsigned)strlen(item->d_name) + 1;
-        if (used + n > bytes) break;
-        memcpy(chars + used, item->d_name, n);
-        offsets[filled++] = used;
-        used += n;
+        if (used + 1 + n > bytes) break;
+        chars[used] = (char)item->d_type;   // the byte before each name
+        memcpy(chars + used + 1, item->d_name, n);
+        offsets[filled++] = used + 1;
+        used += 1 + n;
     }
     closedir(stream);
     if (filled == 0) {
