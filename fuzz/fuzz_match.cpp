@@ -1,15 +1,23 @@
-// The matcher against the reference model: name mode on the text as a name,
-// and file mode of the matcher over the text's lines (start, end, line and
-// line number of every match).
+// The matcher against the reference model: name mode on the text as a name;
+// the matcher's file mode over the text's lines as one region (start, end,
+// line and line number of every match); and the whole file scan, ScanText
+// over the text as a file of an in-memory tree, against the reference's
+// result lines, so that chunk boundaries, carries, cut lines and the restores
+// of attempts that cross into a refilled buffer are compared too.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 
 #include <string>
+#include <vector>
 
 #include "common/trawlex.h"
+#include "engine/file_scan.h"
 #include "fuzz_input.h"
+#include "pattern/compiler.h"
 #include "reference/compare_real.h"
+#include "reliability/mem_tree.h"
+#include "support/fake_shell.h"
 
 namespace {
 
@@ -18,6 +26,50 @@ void Check(const std::string& why, const char* mode, const FuzzCase& c) {
     fprintf(stderr, "%s: pattern of %zu bytes, text of %zu bytes, flags %u: %s\n", mode,
             c.pattern.size(), c.text.size(), c.flags, why.c_str());
     abort();
+}
+
+std::string Num(long v) { return std::to_string(v); }
+
+std::string CompareFileScan(const std::string& pattern, const std::string& text,
+                            unsigned options, unsigned short_read) {
+    std::vector<PatternElement> elements(EXPR_CAPACITY);
+    int count = 0;
+    unsigned compile_options = options & OPT_CASE_SENSITIVE;
+    if (CompileReal(pattern, &elements[0], EXPR_CAPACITY, compile_options, &count) != 0 ||
+        count == 0) {
+        ReleasePattern(&elements[0], count);
+        return "";
+    }
+    RefPattern ref = RefCompile(pattern, EXPR_CAPACITY, compile_options);
+    uint32_t want_found = 0;
+    std::vector<std::string> want = RefScanFile(ref, "f", text, options, &want_found);
+
+    MemTree tree;
+    MemAddFile(&tree, "f", text);
+    tree.faults.short_read = short_read;
+    ResetShell();
+    char name[] = "f";
+    char error[ERROR_TEXT_SIZE] = "";
+    uint32_t found = 0;
+    MemInstall(&tree);
+    int rc = ScanText(name, &elements[0], count, options, &found, error);
+    MemUninstall();
+    ReleasePattern(&elements[0], count);
+
+    std::string why;
+    if (rc != RC_NO_MATCH) return "result " + Num(rc);
+    if (!MemBalanced(&tree, &why)) return why;
+    if (error[0] != 0) return "error text written";
+    if (found != want_found) return "files found " + Num(found) + " want " + Num(want_found);
+    const std::vector<std::string>& got = Shell().results;
+    for (size_t i = 0; i < got.size() || i < want.size(); i++) {
+        if (i >= got.size()) return "line " + Num((long)i) + " missing: " + want[i].substr(0, 200);
+        if (i >= want.size()) return "line " + Num((long)i) + " extra: " + got[i].substr(0, 200);
+        if (got[i] != want[i])
+            return "line " + Num((long)i) + " \"" + got[i].substr(0, 200) + "\" want \"" +
+                   want[i].substr(0, 200) + "\"";
+    }
+    return "";
 }
 
 }  // namespace
@@ -37,6 +89,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string name_pattern = (c.flags & 8) ? c.pattern + ">" : c.pattern;
         Check(CompareName(name_pattern, name, options & OPT_CASE_SENSITIVE), "name mode", c);
     }
-    Check(CompareLines(c.pattern, c.text, options), "file mode", c);
+    Check(CompareLines(c.pattern, c.text, options), "lines", c);
+
+    unsigned file_options = options;
+    if (c.flags & 16) file_options |= OPT_LIST_NONMATCHING;
+    if (c.flags & 128) file_options |= OPT_FAST_RESPONSE;
+    // Whole reads, and reads cut short anywhere (the scan must read on).
+    static const unsigned short_reads[] = {0, 1, 4093, 32767};
+    Check(CompareFileScan(c.pattern, c.text, file_options, short_reads[(c.flags >> 5) & 3]),
+          "file scan", c);
     return 0;
 }

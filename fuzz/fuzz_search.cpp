@@ -1,0 +1,141 @@
+// RunSearch end to end over a small in-memory tree, with fuzzed specification
+// text, expression, options and one planted fault (a heap request, read,
+// set-position or enumeration call failing, the results list filling up, or
+// a stop at a yield). The tree lives behind the platform layer, so a fuzzed
+// "/", ".." or "/proc/..." finds nothing and no real file is ever touched.
+//
+// Input: options byte, fault kind byte, fault position byte, then the
+// specification text up to a NUL, the expression up to a NUL, and the bytes
+// of one more file of the tree.
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "common/trawlex.h"
+#include "engine/search_run.h"
+#include "reliability/mem_tree.h"
+#include "support/fake_shell.h"
+
+namespace {
+
+void Fail(const std::string& why, const std::string& spec, const std::string& expr) {
+    fprintf(stderr, "RunSearch (spec of %zu bytes, expression of %zu bytes): %s\n", spec.size(),
+            expr.size(), why.c_str());
+    abort();
+}
+
+std::string P(const char* path) {
+    std::string out = path;
+    for (char& c : out)
+        if (c == '/') c = PATH_SEPARATOR;
+    return out;
+}
+
+void MakeTree(MemTree* tree, const std::string& extra) {
+    MemAddFile(tree, P("a.txt"), "alpha\nbeta needle\n");
+    MemAddFile(tree, P("B.TXT"), "Needle\r\nx\r\n");
+    MemAddFile(tree, P("e mpty"), "");
+    MemAddFile(tree, P("fuzz.bin"), extra);
+    MemAddFile(tree, P(".hid"), "needle\n", ATTR_HIDDEN);
+    MemAddFile(tree, P("dev"), "", ATTR_SYSTEM);
+    MemAddFile(tree, P("dir/c.c"), "int main() { return 0; }\n");
+    MemAddFile(tree, P("dir/sub/d.txt"), std::string("needle\0nul\n", 11) + std::string(40000, 'n'));
+    MemAddFile(tree, P("dir/sub/.h"), "x", ATTR_HIDDEN);
+    MemAddDir(tree, P("dir/.hdir"), ATTR_HIDDEN);
+    MemAddFile(tree, P("dir/.hdir/in.txt"), "needle\n");
+    MemAddFile(tree, P("x;y/q.txt"), "q needle q\n");
+    MemAddFile(tree, P("dir/sub/deep/deeper/f.txt"), "a\nb\nneedle\n");
+}
+
+// A copy of `text` in a block of exactly its size, so that AddressSanitizer
+// sees any read past its terminator.
+char* Exact(const std::string& text) {
+    char* block = (char*)malloc(text.size() + 1);
+    memcpy(block, text.c_str(), text.size() + 1);
+    return block;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 3) return 0;
+    unsigned options = data[0] | ((data[1] & 0x80) ? OPT_NESTED : 0);
+    unsigned kind = data[1] & 7;
+    long at = data[2];
+    size_t i = 3;
+    std::string spec, expr, extra;
+    while (i < size && data[i] != 0) spec.push_back((char)data[i++]);
+    i++;
+    while (i < size && data[i] != 0) expr.push_back((char)data[i++]);
+    i++;
+    if (i < size) extra.assign((const char*)data + i, size - i);
+    if (spec.size() >= TEXT_BUFFER_SIZE) spec.resize(TEXT_BUFFER_SIZE - 1);
+    if (expr.size() >= TEXT_BUFFER_SIZE) expr.resize(TEXT_BUFFER_SIZE - 1);
+
+    MemTree tree;
+    MakeTree(&tree, extra);
+    long accept = -1, stop = 0;
+    switch (kind) {
+    case 1: tree.faults.fail_take = at; break;
+    case 2: tree.faults.fail_read = at; break;
+    case 3: tree.faults.fail_seek = at; break;
+    case 4: tree.faults.fail_find_first = at; break;
+    case 5: tree.faults.fail_find_next = at; break;
+    case 6: accept = at; break;
+    case 7: stop = at; break;
+    default: break;
+    }
+    if (data[1] & 0x40) tree.faults.short_read = 1 + (data[1] >> 3 & 7) * 997;
+
+    ResetShell();
+    Shell().accept_results = accept;
+    Shell().stop_at_yield = stop;
+    char* spec_block = Exact(spec);
+    char* expr_block = Exact(expr);
+    char* error = (char*)malloc(ERROR_TEXT_SIZE);
+    error[0] = 0;
+    uint32_t count = 0xDEADBEEF;
+    MemInstall(&tree);
+    int rc = RunSearch(spec_block, expr_block, (SearchOptions)options, &count, error);
+    MemUninstall();
+
+    std::string why;
+    if (!MemBalanced(&tree, &why)) Fail(why, spec, expr);
+    if (!(rc == 0 || rc == RC_NO_MATCH || rc == RC_TERMINATED || rc == ERR_TOO_MANY_SPECS ||
+          (rc >= ERR_OUT_OF_MEMORY && rc <= ERR_LIST_FULL)))
+        Fail("result " + std::to_string(rc), spec, expr);
+    if (memchr(error, 0, ERROR_TEXT_SIZE) == nullptr) Fail("error text not terminated", spec, expr);
+    bool planned_failure = kind >= 1 && kind <= 5 && at != 0;
+    if (rc == ERR_OUT_OF_MEMORY || rc == ERR_SEEK || rc == ERR_READ) {
+        if (!planned_failure) Fail("error " + std::to_string(rc) + " with no fault", spec, expr);
+    }
+    if (rc == ERR_LIST_FULL && kind != 6) Fail("list full with no limit", spec, expr);
+    if (rc == ERR_LIST_FULL && Shell().refused != 1) Fail("lines offered after a refusal", spec, expr);
+    if (rc == RC_TERMINATED && !(kind == 7 && stop != 0)) Fail("stopped with no stop", spec, expr);
+
+    const FakeShell& shell = Shell();
+    long terminated = 0;
+    for (const std::string& line : shell.results) {
+        if (line.size() >= RESULT_LINE_SIZE) Fail("result line of " + std::to_string(line.size()), spec, expr);
+        if (line == "** Terminated **") terminated++;
+    }
+    for (const std::string& label : shell.labels)
+        if (label.size() > 40) Fail("label of " + std::to_string(label.size()), spec, expr);
+    if (rc == RC_TERMINATED) {
+        if (terminated != 1 || shell.results.empty() || shell.results.back() != "** Terminated **")
+            Fail("not one terminated line last", spec, expr);
+        if (shell.yields != stop) Fail("yields after the stop", spec, expr);
+    } else if (terminated != 0) {
+        Fail("terminated line without a stop", spec, expr);
+    }
+    if (count != 0xDEADBEEF && count > shell.results.size() + 1)
+        Fail("count " + std::to_string(count) + " above the lines written", spec, expr);
+    if (count == 0xDEADBEEF) Fail("count not set", spec, expr);
+    free(spec_block);
+    free(expr_block);
+    free(error);
+    return 0;
+}

@@ -1,0 +1,274 @@
+// Fault injection through the platform layer: every heap request, read,
+// set-position and enumeration call of whole searches fails in turn, the
+// results list refuses each line in turn, and a stop comes at each yield in
+// turn. Each run must end with its own error code, show only lines that the
+// clean run shows too (a prefix of them), and give back every block, file and
+// enumeration it took.
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/trawlex.h"
+#include "reliability/mem_search.h"
+#include "reliability/mem_tree.h"
+
+namespace {
+
+const std::string S(1, PATH_SEPARATOR);
+
+std::string P(const std::string& path) {
+    std::string out = path;
+    for (char& c : out)
+        if (c == '/') c = PATH_SEPARATOR;
+    return out;
+}
+
+// Lines that all end in "a", so that an attempt of "a>b" crosses every line
+// end, including those at chunk boundaries, and is given up there: the scan
+// then puts back the buffer it saved, by seeking and reading again.
+std::string CrossingText() {
+    std::string text;
+    for (int i = 0; text.size() < 3 * 32768 + 1000; i++)
+        text += "line " + std::to_string(i) + " ends in a\n";
+    text += "xa\r\nby the end\n";
+    return text;
+}
+
+void MakeTree(MemTree* tree) {
+    MemAddFile(tree, P("d/a.txt"), "alpha needle\r\nbeta\nneedle again\n");
+    MemAddFile(tree, P("d/b.log"), "nothing here\n");
+    MemAddFile(tree, P("d/.hidden"), "needle\n", ATTR_HIDDEN);
+    MemAddFile(tree, P("d/dev"), "", ATTR_SYSTEM);   // opening it aborts the test
+    MemAddDir(tree, P("d/empty"));
+    MemAddFile(tree, P("d/sub/c.txt"), CrossingText() + "needle at the end\n");
+    MemAddFile(tree, P("d/sub/long.txt"), std::string(40000, 'q') + "needle" + std::string(300, 'r'));
+    MemAddFile(tree, P("d/sub/deep/e.txt"), "needle\n");
+}
+
+struct Config {
+    const char* spec;
+    const char* expr;
+    unsigned options;
+};
+
+// Searches that together reach every kind of block, read, position,
+// enumeration, result line and yield the engine has.
+const Config Configs[] = {
+    {"d/*.txt d/sub", "needle", OPT_SUBDIRS | OPT_ALL_LINES | OPT_LINE_NUMBERS | OPT_LIST_NONMATCHING},
+    {"d", "[n]eedle>", OPT_SUBDIRS | OPT_FAST_RESPONSE | OPT_LIST_NONMATCHING},
+    {"d/sub/c.txt", "a>b", OPT_ALL_LINES | OPT_FAST_RESPONSE},
+    {"d/*.txt d/nothing*.q d", "", OPT_SUBDIRS | OPT_FAST_RESPONSE},
+    {"d", "", OPT_SUBDIRS},
+};
+
+std::string Describe(const Config& c) {
+    return std::string("spec \"") + c.spec + "\", expr \"" + c.expr + "\", options " +
+           std::to_string(c.options);
+}
+
+class FaultInjection : public ::testing::Test {
+protected:
+    MemTree tree;
+    void SetUp() override { MakeTree(&tree); }
+
+    MemRun Clean(const Config& c) {
+        tree.faults = MemFaults();
+        MemRun run = MemSearch(&tree, P(c.spec), c.expr, c.options);
+        EXPECT_TRUE(run.rc == 0 || run.rc == RC_NO_MATCH) << Describe(c) << ": rc " << run.rc;
+        EXPECT_EQ(run.unbalanced, "") << Describe(c);
+        return run;
+    }
+
+    MemRun Faulted(const Config& c, long accept = -1, long stop = 0) {
+        return MemSearch(&tree, P(c.spec), c.expr, c.options, accept, stop);
+    }
+};
+
+::testing::AssertionResult IsPrefix(const std::vector<std::string>& part,
+                                    const std::vector<std::string>& whole) {
+    if (part.size() > whole.size())
+        return ::testing::AssertionFailure() << part.size() << " lines, the clean run has "
+                                             << whole.size();
+    for (size_t i = 0; i < part.size(); i++)
+        if (part[i] != whole[i])
+            return ::testing::AssertionFailure() << "line " << i << " \"" << part[i]
+                                                 << "\", the clean run has \"" << whole[i] << "\"";
+    return ::testing::AssertionSuccess();
+}
+
+long Points = 0;   // fault points tried, for the log
+
+TEST_F(FaultInjection, EveryHeapRequestFailingEndsWithOutOfMemory) {
+    for (const Config& c : Configs) {
+        MemRun clean = Clean(c);
+        long requests = tree.counts.takes;
+        ASSERT_GT(requests, 0) << Describe(c);
+        for (long k = 1; k <= requests; k++) {
+            tree.faults = MemFaults();
+            tree.faults.fail_take = k;
+            MemRun run = Faulted(c);
+            std::string at = Describe(c) + ", request " + std::to_string(k);
+            ASSERT_EQ(run.rc, ERR_OUT_OF_MEMORY) << at;
+            EXPECT_EQ(tree.counts.refused_takes, 1) << at;
+            EXPECT_EQ(run.unbalanced, "") << at;
+            EXPECT_EQ(run.error, "") << at;
+            EXPECT_TRUE(IsPrefix(run.lines, clean.lines)) << at;
+            EXPECT_LE(run.count, clean.count) << at;
+            Points++;
+        }
+    }
+    printf("heap: %ld points\n", Points);
+}
+
+TEST_F(FaultInjection, EveryReadFailingEndsWithReadErrorNamingTheFile) {
+    long points = 0;
+    for (const Config& c : Configs) {
+        MemRun clean = Clean(c);
+        long reads = tree.counts.reads;
+        for (long k = 1; k <= reads; k++) {
+            tree.faults = MemFaults();
+            tree.faults.fail_read = k;
+            MemRun run = Faulted(c);
+            std::string at = Describe(c) + ", read " + std::to_string(k);
+            ASSERT_EQ(run.rc, ERR_READ) << at;
+            ASSERT_FALSE(tree.counts.opened_paths.empty()) << at;
+            EXPECT_EQ(run.error, tree.counts.opened_paths.back()) << at;
+            EXPECT_EQ(run.unbalanced, "") << at;
+            EXPECT_TRUE(IsPrefix(run.lines, clean.lines)) << at;
+            points++;
+        }
+    }
+    printf("read: %ld points\n", points);
+}
+
+TEST_F(FaultInjection, EverySetPositionFailingEndsWithSeekErrorNamingTheFile) {
+    long points = 0;
+    for (const Config& c : Configs) {
+        MemRun clean = Clean(c);
+        long seeks = tree.counts.seeks;
+        for (long k = 1; k <= seeks; k++) {
+            tree.faults = MemFaults();
+            tree.faults.fail_seek = k;
+            MemRun run = Faulted(c);
+            std::string at = Describe(c) + ", set-position " + std::to_string(k);
+            ASSERT_EQ(run.rc, ERR_SEEK) << at;
+            EXPECT_EQ(run.error, tree.counts.opened_paths.back()) << at;
+            EXPECT_EQ(run.unbalanced, "") << at;
+            EXPECT_TRUE(IsPrefix(run.lines, clean.lines)) << at;
+            points++;
+        }
+    }
+    // The crossing search must have reached the restore at least once per chunk.
+    EXPECT_GE(points, 3);
+    printf("set-position: %ld points\n", points);
+}
+
+TEST_F(FaultInjection, ShortReadsGiveTheSameResult) {
+    for (const Config& c : Configs) {
+        MemRun clean = Clean(c);
+        for (unsigned limit : {1u, 3u, 4095u, 32767u}) {
+            tree.faults = MemFaults();
+            tree.faults.short_read = limit;
+            MemRun run = Faulted(c);
+            std::string at = Describe(c) + ", reads of at most " + std::to_string(limit);
+            EXPECT_EQ(run.rc, clean.rc) << at;
+            EXPECT_EQ(run.lines, clean.lines) << at;
+            EXPECT_EQ(run.count, clean.count) << at;
+            EXPECT_EQ(run.unbalanced, "") << at;
+        }
+    }
+}
+
+TEST_F(FaultInjection, EnumerationFailuresEndWithFileSearchFailedAndClose) {
+    struct Case {
+        bool at_first;
+        int reason;
+        int rc;
+    };
+    // 2, 3 and 18 end an enumeration quietly only at find-first; a failing
+    // find-next is a failure for every reason but 18. Reason 8 is the
+    // system's own out-of-memory, which the engine reports as such.
+    const Case cases[] = {
+        {true, PLAT_ACCESS_DENIED, ERR_FILE_SEARCH_FAILED},
+        {true, PLAT_FAILED, ERR_FILE_SEARCH_FAILED},
+        {true, 21, ERR_FILE_SEARCH_FAILED},
+        {true, PLAT_NO_MEMORY, ERR_OUT_OF_MEMORY},
+        {false, PLAT_FILE_NOT_FOUND, ERR_FILE_SEARCH_FAILED},
+        {false, PLAT_PATH_NOT_FOUND, ERR_FILE_SEARCH_FAILED},
+        {false, PLAT_ACCESS_DENIED, ERR_FILE_SEARCH_FAILED},
+        {false, PLAT_FAILED, ERR_FILE_SEARCH_FAILED},
+    };
+    long points = 0;
+    for (const Config& c : Configs) {
+        MemRun clean = Clean(c);
+        long firsts = tree.counts.find_firsts;
+        long nexts = tree.counts.find_nexts;
+        for (const Case& e : cases) {
+            long calls = e.at_first ? firsts : nexts;
+            for (long k = 1; k <= calls; k++) {
+                tree.faults = MemFaults();
+                tree.faults.find_reason = e.reason;
+                (e.at_first ? tree.faults.fail_find_first : tree.faults.fail_find_next) = k;
+                MemRun run = Faulted(c);
+                std::string at = Describe(c) + (e.at_first ? ", find-first " : ", find-next ") +
+                                 std::to_string(k) + " reason " + std::to_string(e.reason);
+                ASSERT_EQ(run.rc, e.rc) << at;
+                if (e.rc == ERR_FILE_SEARCH_FAILED) {
+                    EXPECT_EQ(run.error, tree.counts.find_patterns.back()) << at;
+                }
+                EXPECT_EQ(run.unbalanced, "") << at;
+                EXPECT_TRUE(IsPrefix(run.lines, clean.lines)) << at;
+                points++;
+            }
+        }
+    }
+    printf("enumeration: %ld points\n", points);
+}
+
+TEST_F(FaultInjection, ResultsListRefusingEachLineEndsWithoutAnotherLine) {
+    long points = 0;
+    for (const Config& c : Configs) {
+        MemRun clean = Clean(c);
+        for (long n = 0; n < (long)clean.lines.size(); n++) {
+            tree.faults = MemFaults();
+            MemRun run = Faulted(c, n);
+            std::string at = Describe(c) + ", list full after " + std::to_string(n);
+            ASSERT_EQ(run.rc, ERR_LIST_FULL) << at;
+            EXPECT_EQ(run.refused, 1) << at;
+            EXPECT_EQ(run.lines, std::vector<std::string>(clean.lines.begin(), clean.lines.begin() + n))
+                << at;
+            EXPECT_EQ(run.error, "") << at;
+            EXPECT_EQ(run.unbalanced, "") << at;
+            points++;
+        }
+    }
+    printf("results list: %ld points\n", points);
+}
+
+TEST_F(FaultInjection, StopAtEachYieldEndsWithOneTerminatedLine) {
+    const std::string terminated = "** Terminated **";
+    long points = 0;
+    for (const Config& c : Configs) {
+        MemRun clean = Clean(c);
+        ASSERT_GT(clean.yields, 0) << Describe(c);
+        for (long n = 1; n <= clean.yields; n++) {
+            tree.faults = MemFaults();
+            MemRun run = Faulted(c, -1, n);
+            std::string at = Describe(c) + ", stop at yield " + std::to_string(n);
+            ASSERT_EQ(run.rc, RC_TERMINATED) << at;
+            ASSERT_FALSE(run.lines.empty()) << at;
+            EXPECT_EQ(run.lines.back(), terminated) << at;
+            std::vector<std::string> before(run.lines.begin(), run.lines.end() - 1);
+            EXPECT_TRUE(IsPrefix(before, clean.lines)) << at;
+            EXPECT_EQ(run.yields, n) << at;   // no yield after the stop
+            EXPECT_EQ(run.unbalanced, "") << at;
+            points++;
+        }
+    }
+    printf("stop: %ld points\n", points);
+}
+
+}  // namespace
