@@ -1,5 +1,5 @@
 // ParseCommandLine on arbitrary command lines: the dialog edition's 127
-// characters and the console's whole joined line, outputs in exact-size heap
+// characters and the console's whole joined line (both for every input), outputs in exact-size heap
 // blocks so that AddressSanitizer sees any byte written past one, and the
 // result always 0, 1, 2 or 4 with every output terminated inside its block.
 #include <stdint.h>
@@ -9,6 +9,7 @@
 
 #include "common/command_line.h"
 #include "common/trawlex.h"
+#include "console/join_arguments.h"
 
 namespace {
 
@@ -19,16 +20,22 @@ void Fail(const char* why) {
 
 bool Terminated(const char* block, unsigned size) { return memchr(block, 0, size) != nullptr; }
 
+void ParseOne(const uint8_t* data, size_t size, unsigned flags, size_t limit);
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    unsigned flags = data[0];
-    data++;
-    size--;
     // The dialog edition cuts its command line at 127 characters; the console
-    // passes its whole joined line (8191 characters at most).
-    size_t limit = (flags & 1) ? COMMAND_LINE_LIMIT : 8191;
+    // passes its whole joined line.
+    ParseOne(data + 1, size - 1, data[0], COMMAND_LINE_LIMIT);
+    ParseOne(data + 1, size - 1, data[0], CONSOLE_LINE_SIZE - 1);
+    return 0;
+}
+
+namespace {
+
+void ParseOne(const uint8_t* data, size_t size, unsigned flags, size_t limit) {
     size_t n = 0;
     while (n < size && n < limit && data[n] != 0) n++;
     char* text = (char*)malloc(n + 1);
@@ -68,5 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     free(spec);
     free(expr);
     free(error);
-    return 0;
 }
+
+}  // namespace
