@@ -59,6 +59,19 @@ void ReleaseSpec(FileSpec* spec) {
     spec->nameOffset = 0;
 }
 
+// The default specification (an empty text) selects every entry: the system
+// enumerates ALL_FILES_PATTERN and no name pattern applies, since "*.*"
+// through the program's own matcher would skip every name without a dot.
+int DefaultFileSpec(FileSpec* spec) {
+    spec->nameOffset = 0;
+    spec->patternCount = 0;
+    spec->pattern = 0;
+    spec->path = (char*)Platform->take(sizeof ALL_FILES_PATTERN + 1);
+    if (!spec->path) return ERR_OUT_OF_MEMORY;
+    CopyText(spec->path, sizeof ALL_FILES_PATTERN + 1, ALL_FILES_PATTERN);
+    return 0;
+}
+
 }  // namespace
 
 int ParseFileSpec(const char** cursor, FileSpec* spec) {
@@ -136,8 +149,11 @@ int RunSearch(const char* specText, const char* exprText, SearchOptions options,
         const char* text = exprText;
         result = CompilePattern(&text, ExprTable, &exprCount, EXPR_CAPACITY, runOptions);
     }
-    if (result == 0) {
-        const char* cursor = specText[0] != '\0' ? specText : ALL_FILES_PATTERN;
+    if (result == 0 && specText[0] == '\0') {
+        result = DefaultFileSpec(&SpecTable[0]);
+        if (result == 0) specCount = 1;
+    } else if (result == 0) {
+        const char* cursor = specText;
         for (;;) {
             while (IsSeparator(*cursor)) cursor++;
             if (*cursor == '\0') break;

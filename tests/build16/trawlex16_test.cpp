@@ -104,6 +104,41 @@ HWND WaitForWindow(DWORD process, const char* caption, int ms) {
     return NULL;
 }
 
+struct ChildRequest {
+    DWORD process;
+    int childId;
+    HWND found;
+};
+
+BOOL CALLBACK MatchWindowWithChild(HWND window, LPARAM param) {
+    ChildRequest* r = (ChildRequest*)param;
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == r->process && IsWindowVisible(window) && GetDlgItem(window, r->childId) != NULL) {
+        r->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A top-level window of `process` holding a control with this id.
+HWND WaitForWindowWithChild(DWORD process, int childId, int ms) {
+    for (int waited = 0; waited < ms; waited += 50) {
+        ChildRequest r = {process, childId, NULL};
+        EnumWindows(MatchWindowWithChild, (LPARAM)&r);
+        if (r.found) return r.found;
+        Sleep(50);
+    }
+    return NULL;
+}
+
+BOOL CALLBACK CollectStaticText(HWND child, LPARAM param) {
+    wchar_t className[32] = L"";
+    GetClassNameW(child, className, 32);
+    if (lstrcmpiW(className, L"Static") == 0) *(std::string*)param += WindowText(child);
+    return TRUE;
+}
+
 std::vector<std::string> ResultLines(HWND main) {
     HWND list = GetDlgItem(main, kResults);
     std::vector<std::string> lines;
@@ -161,6 +196,11 @@ protected:
         return ResultLines(main);
     }
 
+    std::vector<std::string> Sorted(std::vector<std::string> lines) {
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+
     void TearDown() override {
         if (!started_) return;
         HWND main = WaitForWindow(process_.dwProcessId, kMainCaption, 100);
@@ -184,11 +224,69 @@ TEST_F(Trawlex16, SearchListsMatchingLinesWithShortNames) {
 
     std::string status;
     std::vector<std::string> lines = Search("hello *.TXT", dir, &status);
-    std::vector<std::string> want = {alias + ":  say hello again", "ONE.TXT:  hello world"};
     EXPECT_EQ(status, "Completed  (2 files found)");
-    std::sort(lines.begin(), lines.end());
-    std::sort(want.begin(), want.end());
-    EXPECT_EQ(lines, want);
+    EXPECT_EQ(Sorted(lines), Sorted({alias + ":  say hello again", "ONE.TXT:  hello world"}));
+}
+
+// An empty File(s) field enumerates "*.*" through the system and applies no
+// name pattern: a name without an extension is searched too.
+TEST_F(Trawlex16, EmptyFileFieldSearchesEveryEntry) {
+    std::string dir = MakeFixtureDir("b");
+    WriteText(dir + "\\README", "hello from readme\n");
+    WriteText(dir + "\\X.TXT", "hello from x\n");
+    WriteText(dir + "\\Y.DAT", "no greeting\n");
+    std::string status;
+    std::vector<std::string> lines = Search("hello", dir, &status);
+    EXPECT_EQ(status, "Completed  (2 files found)");
+    EXPECT_EQ(Sorted(lines), Sorted({"README:  hello from readme", "X.TXT:  hello from x"}));
+}
+
+// Each walk level keeps its own find record: after a nested level has
+// finished, the parent's enumeration goes on with the next sibling.
+TEST_F(Trawlex16, SubdirectoriesWalksEverySibling) {
+    std::string dir = MakeFixtureDir("c");
+    WriteText(dir + "\\TOP.TXT", "hello top\n");
+    for (const char* sub : {"S1", "S2", "S3"}) {
+        CreateDirectoryA((dir + "\\" + sub).c_str(), NULL);
+        WriteText(dir + "\\" + sub + "\\F.TXT", std::string("hello ") + sub + "\n");
+    }
+    CreateDirectoryA((dir + "\\S2\\DEEP").c_str(), NULL);
+    WriteText(dir + "\\S2\\DEEP\\G.TXT", "hello deep\n");
+    std::string status;
+    std::vector<std::string> lines = Search("/S hello *.TXT", dir, &status);
+    EXPECT_EQ(status, "Completed  (5 files found)");
+    EXPECT_EQ(Sorted(lines), Sorted({"TOP.TXT:  hello top", "S1\\F.TXT:  hello S1", "S2\\F.TXT:  hello S2",
+                                     "S2\\DEEP\\G.TXT:  hello deep", "S3\\F.TXT:  hello S3"}));
+}
+
+// A bad switch ends the program with its message, before any window opens.
+TEST_F(Trawlex16, CommandLineErrorShowsItsBox) {
+    std::string dir = MakeFixtureDir("d");
+    Start("/Q hello", dir);
+    HWND box = WaitForWindow(process_.dwProcessId, kVersion, 30000);
+    ASSERT_NE(box, (HWND)NULL) << "no message box";
+    std::string text;
+    EnumChildWindows(box, CollectStaticText, (LPARAM)&text);
+    EXPECT_NE(text.find("Invalid switch"), std::string::npos) << text;
+    EXPECT_EQ(WaitForWindow(process_.dwProcessId, kMainCaption, 0), (HWND)NULL);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+}
+
+// The About box shows the version text, and opens again after it closed.
+TEST_F(Trawlex16, AboutBoxShowsVersionEachTime) {
+    std::string dir = MakeFixtureDir("e");
+    Start("", dir);
+    HWND main = MainWindow();
+    ASSERT_NE(main, (HWND)NULL);
+    for (int round = 0; round < 3; round++) {
+        PostMessageA(main, WM_COMMAND, kAbout, 0);
+        HWND about = WaitForWindowWithChild(process_.dwProcessId, kVersionText, 30000);
+        ASSERT_NE(about, (HWND)NULL) << "round " << round;
+        EXPECT_EQ(WindowText(GetDlgItem(about, kVersionText)), kVersion);
+        PostMessageA(about, WM_COMMAND, IDOK, 0);
+        for (int waited = 0; IsWindow(about) && waited < 10000; waited += 50) Sleep(50);
+        EXPECT_FALSE(IsWindow(about)) << "round " << round;
+    }
 }
 
 }  // namespace
