@@ -68,6 +68,11 @@ int Win32GetAttributes(const char* path, unsigned* attributes) {
         *attributes = ATTR_DIRECTORY;
         return PLAT_OK;
     }
+    // A path holding the system's wildcards names no one entry: the query
+    // would report the first match ("*" gives ".", a directory).
+    for (unsigned i = 0; i < length; i++) {
+        if (path[i] == '*' || path[i] == '?') return PLAT_FILE_NOT_FOUND;
+    }
     WIN32_FIND_DATAA data;
     HANDLE handle = FindFirstFileA(path, &data);
     if (handle == INVALID_HANDLE_VALUE) return LastReason();

@@ -173,7 +173,7 @@ TEST_F(SearchRunTest, AStopAtAnyYieldWritesOneTerminatedLineLast) {
 
 TEST_F(SearchRunTest, ASpecificationTooLongForTheWalkFailsWithItsTextCut) {
     std::string deep(PATH_CHARS_MAX + 40, 'q');
-    for (const std::string& spec : {deep, deep + "/*.txt", deep + "/"}) {
+    for (const std::string& spec : {deep, Native(deep + "/*.txt"), Native(deep + "/")}) {
         SearchResult r = Search("a.txt " + spec + " b.txt", "", 0);
         EXPECT_EQ(r.rc, ERR_FILE_SEARCH_FAILED);
         EXPECT_EQ(r.lines, (std::vector<std::string>{"a.txt"})) << "later ones are not walked";

@@ -15,7 +15,6 @@ protected:
     void SetUp() override {
         tree.File("b.txt", "b\n");
         tree.File("a.txt", "a\n");
-        tree.File("A.txt", "A\n");
         tree.File("_u.txt", "u\n");
         tree.File("ab.txt", "ab\n");
         tree.File("a.txt1", "a1\n");
@@ -30,9 +29,9 @@ protected:
 
 TEST_F(WalkTest, FilesComeInFoldedNameOrderBeforeEachSubtreeDepthFirst) {
     SearchResult r = Search("*.txt", "", OPT_SUBDIRS);
-    EXPECT_EQ(r.lines, Native(Lines{"A.txt", "a.txt", "ab.txt", "b.txt", "_u.txt", "Sub1/a.txt",
-                                    "Sub1/y.txt", "Sub1/deep/x.txt", "sub2/z.txt"}));
-    EXPECT_EQ(r.count, 9u);
+    EXPECT_EQ(r.lines, Native(Lines{"a.txt", "ab.txt", "b.txt", "_u.txt", "Sub1/a.txt", "Sub1/y.txt",
+                                    "Sub1/deep/x.txt", "sub2/z.txt"}));
+    EXPECT_EQ(r.count, 8u);
     // Without an expression the label names each directory as it is entered.
     EXPECT_EQ(r.labels, Native(Lines{"empty", "Sub1", "Sub1/deep", "sub2", "sub2/dup.txt"}));
 
@@ -41,8 +40,7 @@ TEST_F(WalkTest, FilesComeInFoldedNameOrderBeforeEachSubtreeDepthFirst) {
                                           "sub2/z.txt:  z"}));
     EXPECT_EQ(scanned.count, 3u);
     // With one, it names each file before its scan.
-    EXPECT_EQ(scanned.labels, Native(Lines{"A.txt", "a.txt", "ab.txt", "b.txt", "_u.txt",
-                                           "Sub1/a.txt", "Sub1/y.txt", "Sub1/deep/x.txt",
+    EXPECT_EQ(scanned.labels, Native(Lines{"a.txt", "ab.txt", "b.txt", "_u.txt", "Sub1/a.txt", "Sub1/y.txt", "Sub1/deep/x.txt",
                                            "sub2/z.txt"}));
 }
 
@@ -55,7 +53,7 @@ TEST_F(WalkTest, NamesAndNotFoundRules) {
         int rc;
     } cases[] = {
         // Name patterns ignore case and cover the whole name.
-        {"*.TXT", "", 0, {"A.txt", "a.txt", "ab.txt", "b.txt", "_u.txt"}, 0},
+        {"*.TXT", "", 0, {"a.txt", "ab.txt", "b.txt", "_u.txt"}, 0},
         {"b*.txt", "", 0, {"b.txt"}, 0},
         {"*.txt?", "", 0, {"a.txt1"}, 0},
         {"*.zzz", "", 0, {"*.zzz:  ** Not found **"}, RC_NO_MATCH},
@@ -96,8 +94,7 @@ TEST_F(WalkTest, DirectorySpecificationsAndRelativePrefixesAreListedAsWritten) {
         {"Sub1", ".", 0, {"./a.txt", "./y.txt"}},
         {"Sub1", "./", OPT_SUBDIRS, {"./a.txt", "./y.txt", "./deep/x.txt"}},
         {"Sub1", "../b*.txt", 0, {"../b.txt"}},
-        {"Sub1", "..", 0, {"../A.txt", "../a.txt", "../a.txt1", "../ab.txt", "../b.txt",
-                           "../_u.txt"}},
+        {"Sub1", "..", 0, {"../a.txt", "../a.txt1", "../ab.txt", "../b.txt", "../_u.txt"}},
         {"Sub1/deep", "../../sub2/z.txt", 0, {"../../sub2/z.txt"}},
         {"Sub1/deep", "../*.txt", OPT_SUBDIRS, {"../a.txt", "../y.txt", "../deep/x.txt"}},
     };
@@ -143,7 +140,7 @@ TEST_F(WalkTest, SpecialFilesAreNeverOpenedAndLinkedDirectoriesNeverEntered) {
         unsigned options;
         Lines lines;
     } cases[] = {
-        {"*.txt", "", 0, {"A.txt", "a.txt", "ab.txt", "b.txt", "lfile.txt", "_u.txt"}},
+        {"*.txt", "", 0, {"a.txt", "ab.txt", "b.txt", "lfile.txt", "_u.txt"}},
         {"*", "[bxy]", OPT_SUBDIRS,
          {"ab.txt:  ab", "b.txt:  b", "lfile.txt:  b", "Sub1/y.txt:  y", "Sub1/deep/x.txt:  x"}},
         {"pipe.txt", "", 0, {"pipe.txt:  ** Not found **"}},
@@ -156,6 +153,12 @@ TEST_F(WalkTest, SpecialFilesAreNeverOpenedAndLinkedDirectoriesNeverEntered) {
         SearchResult r = Search(c.spec, c.expr, c.options);
         EXPECT_EQ(r.lines, c.lines) << c.spec;
     }
+}
+
+TEST_F(WalkTest, NamesThatDifferOnlyInCaseComeInByteOrder) {
+    tree.File("A.txt", "A\n");
+    tree.File("B.txt", "B\n");
+    EXPECT_EQ(Search("*.txt", "", 0).lines, (Lines{"A.txt", "a.txt", "ab.txt", "B.txt", "b.txt", "_u.txt"}));
 }
 #endif
 
@@ -225,16 +228,16 @@ TEST_F(WalkTest, EntriesTooLongForTheWalkAreListedUnavailableAndNotEntered) {
 }
 
 TEST_F(WalkTest, YieldsComeAfterFilesOnlyWithAnExpressionOrFastResponseAndOncePerLevel) {
-    // The tree has 6 levels; "*.txt" selects 9 files.
+    // The tree has 6 levels; "*.txt" selects 8 files.
     struct Case {
         const char* expr;
         unsigned options;
         long yields;
     } cases[] = {
         {"", OPT_SUBDIRS, 6},
-        {"", OPT_SUBDIRS | OPT_FAST_RESPONSE, 6 + 9},
-        {"q", OPT_SUBDIRS, 6 + 9},
-        {"q", OPT_SUBDIRS | OPT_FAST_RESPONSE, 6 + 9 + 9},   // and one per chunk read
+        {"", OPT_SUBDIRS | OPT_FAST_RESPONSE, 6 + 8},
+        {"q", OPT_SUBDIRS, 6 + 8},
+        {"q", OPT_SUBDIRS | OPT_FAST_RESPONSE, 6 + 8 + 8},   // and one per chunk read
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Search("*.txt", c.expr, c.options).yields, c.yields) << c.expr << c.options;
