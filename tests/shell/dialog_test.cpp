@@ -1,0 +1,755 @@
+// The Windows edition's start-up, main window, results list and messages,
+// driven in process through the program's own message pump.
+//
+// TRAWLEX_SHELL_PLATFORM tells which prefix setting this run has: "nt" (the
+// default: the NT family, CTL3D present), "win98" (the Windows 95 family) or
+// "noctl3d" (CTL3D disabled by a DLL override).
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "common/messages.h"
+#include "resources/resource_ids.h"
+#include "shell/dialog_driver.h"
+#include "support/temp_tree.h"
+
+namespace {
+
+typedef std::vector<std::string> Strings;
+
+const char* const kCloseQuestion = "Search in process -- press OK to close\nor Cancel to continue search";
+const char* const kListFull = "There is not enough memory\nto display any more results";
+const Strings kOk = {"OK"};
+
+std::string Variant() {
+    const char* v = getenv("TRAWLEX_SHELL_PLATFORM");
+    return v != nullptr && v[0] != '\0' ? v : "nt";
+}
+
+class DriverEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { InstallDriver(); }
+};
+::testing::Environment* const kDriver = ::testing::AddGlobalTestEnvironment(new DriverEnvironment);
+
+std::string TestName() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string(info->test_suite_name()) + "." + info->name();
+}
+
+// Every test starts in a fresh fixture tree, which is the start directory,
+// and leaves no window behind.
+class ShellTest : public ::testing::Test {
+protected:
+    ShellTest() : cwd_(tree_.Root()) {}
+
+    void SetUp() override {
+        ResetDriver();
+        Probe = ListProbe();
+        ArmWatchdog(TestName().c_str(), 60);
+        tree_.File("a.txt", "hello world\nno\nsecond HELLO\n");
+        tree_.File("b.txt", "nothing here\n");
+        tree_.File("sub/c.txt", "Hello again\n");
+        tree_.File("sub/d.log", "hello log\n");
+        tree_.File("sp/my file.txt", "hello spaced\n");
+    }
+
+    void TearDown() override {
+        if (IsWindow(MainWindow)) {
+            SearchState.searching = SearchState.stop_requested = SearchState.close_pending = 0;
+            CloseAndRun();
+        }
+        ArmWatchdog("", 0);
+    }
+
+    // A window opened with `commandLine`, its results list probed.
+    void OpenWindow(const std::string& commandLine = "") {
+        ASSERT_TRUE(Open(commandLine));
+        ASSERT_TRUE(IsWindow(MainWindow));
+        AttachProbe();
+        Pump();
+    }
+
+    void Search(const std::string& files, const std::string& text) {
+        SetItemText(CTL_FILES, files);
+        SetItemText(CTL_TEXT, text);
+        PostCommand(CTL_SEARCH);
+        Pump();
+    }
+
+    // `count` files that each hold one matching line, so that a run drains
+    // the queue after every one of them.
+    void ManyFiles(int count) {
+        for (int i = 0; i < count; i++) tree_.File("many/f" + std::to_string(10 + i) + ".txt", "hello\n");
+    }
+
+    int Terminations() {
+        int n = 0;
+        for (const std::string& line : ResultLines()) n += line == TERMINATED_TEXT;
+        return n;
+    }
+
+    TempTree tree_;
+    ScopedCwd cwd_;
+};
+
+bool Enabled(int id) { return IsWindowEnabled(Item(id)) != 0; }
+
+// The option bits of the check boxes `ids`.
+SearchOptions OptionsOf(const std::vector<int>& ids) {
+    const struct {
+        int id;
+        SearchOptions bit;
+    } map[] = {{CTL_SUBDIRS, OPT_SUBDIRS},     {CTL_CASE_SENSITIVE, OPT_CASE_SENSITIVE},
+               {CTL_LIST_NONMATCHING, OPT_LIST_NONMATCHING}, {CTL_ALL_LINES, OPT_ALL_LINES},
+               {CTL_LINE_NUMBERS, OPT_LINE_NUMBERS}, {CTL_FAST_RESPONSE, OPT_FAST_RESPONSE}};
+    SearchOptions bits = 0;
+    for (int id : ids)
+        for (const auto& m : map)
+            if (m.id == id) bits |= m.bit;
+    return bits;
+}
+
+// ---------------------------------------------------------------- start-up
+
+class StartUp : public ShellTest {};
+
+TEST_F(StartUp, CommandLinePresetsFieldsAndBoxes) {
+    OpenWindow("/sN -r hello a.txt \"b c.txt\"");
+    EXPECT_EQ(ItemText(CTL_TEXT), "hello");
+    EXPECT_EQ(ItemText(CTL_FILES), "a.txt \"b c.txt\"");
+    struct {
+        int id;
+        bool on;
+    } boxes[] = {{CTL_SUBDIRS, true},  {CTL_CASE_SENSITIVE, false}, {CTL_LIST_NONMATCHING, false},
+                 {CTL_ALL_LINES, false}, {CTL_LINE_NUMBERS, true},    {CTL_FAST_RESPONSE, true}};
+    for (const auto& b : boxes) EXPECT_EQ(Checked(b.id), b.on) << b.id;
+    EXPECT_EQ(ItemText(CTL_DIRECTORY), tree_.Root());
+    EXPECT_EQ(ItemText(CTL_CURRENT_FILE), "");
+    EXPECT_TRUE(ResultLines().empty()) << "no search without the go switch";
+    EXPECT_TRUE(Log.boxes.empty());
+    EXPECT_EQ(CloseAndRun(), 0);
+}
+
+TEST_F(StartUp, WindowCarriesTheTemplateAndTheClassIcon) {
+    OpenWindow();
+    EXPECT_EQ(ItemText(CTL_SEARCH), "Search");
+    char caption[128];
+    GetWindowTextA(MainWindow, caption, sizeof caption);
+    EXPECT_STREQ(caption, MAIN_CAPTION);
+    EXPECT_NE(GetClassLongPtrA(MainWindow, GCLP_HICON), (ULONG_PTR)0);
+    // 240 by 220 dialog units, converted as the dialog converts them.
+    RECT units = {0, 0, 240, 220};
+    MapDialogRect(MainWindow, &units);
+    RECT client;
+    GetClientRect(MainWindow, &client);
+    EXPECT_EQ(client.right, units.right);
+    EXPECT_EQ(client.bottom, units.bottom);
+    LONG style = GetWindowLongA(MainWindow, GWL_STYLE);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & (WS_MAXIMIZEBOX | WS_THICKFRAME));
+    EXPECT_EQ(CloseAndRun(), 0);
+}
+
+TEST_F(StartUp, GoSwitchSearchesWithoutAClick) {
+    OpenWindow("/g hello a.txt");
+    EXPECT_EQ(ResultLines(), Strings{"a.txt:  hello world"});
+    EXPECT_EQ(ItemText(CTL_CURRENT_FILE), "Completed  (1 file found)");
+    EXPECT_EQ(History(CTL_TEXT), Strings{"hello"});
+    EXPECT_EQ(CloseAndRun(), 0);
+}
+
+TEST_F(StartUp, CommandLineErrorsShowTheirBoxAndEndWithTheirCode) {
+    std::string tooMany = "x";
+    for (int i = 0; i < 33; i++) tooMany += " f";
+    struct Case {
+        std::string line;
+        int code;
+        const char* text;
+    } cases[] = {
+        {"/q", 1, "Invalid switch \"/q\""},
+        {"-sx hello", 1, "Invalid switch \"sx\""},
+        {"/s;", 1, "Invalid switch \"s;\""},
+        {"hello /t again a.txt", 2, "More than one expression specified"},
+        {tooMany, 4, "Too many file specifications"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ResetDriver();
+        EXPECT_EQ(StartTrawlex(GetModuleHandleA(NULL), c.line.c_str(), SW_SHOWNORMAL), c.code);
+        ASSERT_EQ(Log.boxes.size(), 1u);
+        const BoxRecord& box = Log.boxes[0];
+        EXPECT_EQ(box.text, c.text);
+        EXPECT_EQ(box.caption, VERSION_TEXT);
+        EXPECT_EQ(box.owner, (HWND)NULL);
+        EXPECT_EQ(box.buttons, kOk);
+        EXPECT_FALSE(box.anyIcon);
+        EXPECT_EQ(MainWindow, (HWND)NULL) << "no window after a command-line error";
+    }
+}
+
+TEST_F(StartUp, OnlyTheFirst127CharactersCount) {
+    // The characters from 128 on hold a bad switch, which is never seen.
+    std::string line = "x " + std::string(123, 'f') + "yz /q";
+    OpenWindow(line);
+    EXPECT_EQ(ItemText(CTL_TEXT), "x");
+    EXPECT_EQ(ItemText(CTL_FILES), std::string(123, 'f') + "yz");
+    EXPECT_TRUE(Log.boxes.empty());
+    EXPECT_EQ(CloseAndRun(), 0);
+    // Within the first 127 it is seen.
+    ResetDriver();
+    std::string seen = "x " + std::string(122, 'f') + " /q";
+    ASSERT_EQ(seen.size(), 127u);
+    EXPECT_EQ(StartTrawlex(GetModuleHandleA(NULL), seen.c_str(), SW_SHOWNORMAL), 1);
+}
+
+TEST_F(StartUp, DialogThatCannotBeLoadedEndsWithCode1) {
+    // A module without the program's templates.
+    int code = 0;
+    EXPECT_FALSE(OpenTrawlex(GetModuleHandleA("kernel32.dll"), "", SW_SHOWNORMAL, &code));
+    EXPECT_EQ(code, 1);
+    ASSERT_EQ(Log.boxes.size(), 1u);
+    EXPECT_EQ(Log.boxes[0].text, "Cannot load dialog box");
+    EXPECT_EQ(Log.boxes[0].caption, "Error") << "the system's default caption";
+    EXPECT_EQ(Log.boxes[0].owner, (HWND)NULL);
+    EXPECT_EQ(Log.boxes[0].buttons, kOk);
+    EXPECT_TRUE(Log.boxes[0].exclamationIcon);
+    EXPECT_EQ(Ctl3dRegistered, 0) << "CTL3D released on the way out";
+    EXPECT_EQ(GetModuleHandleA("CTL3D32.DLL"), (HMODULE)NULL);
+}
+
+TEST_F(StartUp, HelpFileLiesBesideTheProgram) {
+    char program[MAX_PATH + 1];
+    GetModuleFileNameA(NULL, program, sizeof program);
+    std::string expected = program;
+    expected = expected.substr(0, expected.rfind('\\') + 1) + "TRAWLEX.HLP";
+    OpenWindow();
+    EXPECT_EQ(std::string(HelpFilePath), expected);
+    EXPECT_EQ(CloseAndRun(), 0);
+
+    std::string longDir = "C:\\" + std::string(245, 'd') + "\\";
+    struct Case {
+        std::string program;
+        std::string help;
+    } cases[] = {
+        {"C:\\tools\\trawlex32.exe", "C:\\tools\\TRAWLEX.HLP"},
+        {"trawlex32.exe", "TRAWLEX.HLP"},
+        {longDir + "trawlex32.exe", longDir + "TRAWLEX.HLP"},   // 260 characters fit
+        {longDir + "e\\trawlex32.exe", "TRAWLEX.HLP"},          // 262 would not
+    };
+    for (const Case& c : cases) {
+        char help[PROGRAM_PATH_SIZE];
+        memset(help, 'x', sizeof help);
+        BuildHelpPath(c.program.c_str(), help, sizeof help);
+        EXPECT_EQ(std::string(help), c.help) << c.program;
+    }
+}
+
+// The platform family and CTL3D, as this run's prefix sets them.
+TEST_F(StartUp, PlatformFamilyAndCtl3d) {
+    OSVERSIONINFOA version = {};
+    version.dwOSVersionInfoSize = sizeof version;
+    ASSERT_TRUE(GetVersionExA(&version));
+    HMODULE probe = LoadLibraryA("CTL3D32.DLL");
+    bool ctl3dThere = probe != NULL;
+    if (probe != NULL) FreeLibrary(probe);
+
+    OpenWindow();
+    if (Variant() == "win98") {
+        ASSERT_EQ(version.dwPlatformId, (DWORD)VER_PLATFORM_WIN32_WINDOWS) << "the prefix is not set to win98";
+        EXPECT_EQ(IsWindows95, 1);
+        EXPECT_EQ(Ctl3dRegistered, 0) << "the Windows 95 family draws 3-D controls itself";
+    } else {
+        ASSERT_EQ(version.dwPlatformId, (DWORD)VER_PLATFORM_WIN32_NT);
+        EXPECT_EQ(IsWindows95, 0);
+        if (Variant() == "noctl3d") {
+            ASSERT_FALSE(ctl3dThere) << "the prefix does not disable CTL3D";
+            EXPECT_EQ(Ctl3dRegistered, 0);
+        } else {
+            ASSERT_TRUE(ctl3dThere);
+            EXPECT_EQ(Ctl3dRegistered, 1);
+            EXPECT_NE(GetModuleHandleA("CTL3D32.DLL"), (HMODULE)NULL);
+        }
+    }
+    // Whatever the platform, the window searches and closes.
+    Search("a.txt", "hello");
+    EXPECT_EQ(ResultLines(), Strings{"a.txt:  hello world"});
+    EXPECT_EQ(CloseAndRun(), 0);
+    EXPECT_EQ(Ctl3dRegistered, 0) << "unregistered when the loop ends";
+    EXPECT_EQ(GetModuleHandleA("CTL3D32.DLL"), (HMODULE)NULL);
+}
+
+// ---------------------------------------------------------------- searching
+
+class Searching : public ShellTest {};
+
+// The lines the console edition prints for the same tree, with '\' for '/'.
+TEST_F(Searching, ResultLinesAndStatusOfTheOptions) {
+    struct Case {
+        const char* files;
+        const char* text;
+        std::vector<int> boxes;
+        Strings lines;
+        const char* status;
+    } cases[] = {
+        {"a.txt", "hello", {}, {"a.txt:  hello world"}, "Completed  (1 file found)"},
+        {"a.txt", "hello", {CTL_LINE_NUMBERS}, {"a.txt:  [1]  hello world"}, "Completed  (1 file found)"},
+        {"a.txt", "hello", {CTL_ALL_LINES, CTL_LINE_NUMBERS},
+         {"a.txt:", "  [1]  hello world", "  [3]  second HELLO"}, "Completed  (1 file found)"},
+        {"a.txt", "HELLO", {CTL_CASE_SENSITIVE}, {"a.txt:  second HELLO"}, "Completed  (1 file found)"},
+        {"*.txt", "hello", {CTL_LIST_NONMATCHING}, {"a.txt:  hello world", "b.txt:  ** No match **"},
+         "Completed  (1 file found)"},
+        {"*.txt", "hello", {CTL_SUBDIRS},
+         {"a.txt:  hello world", "sp\\my file.txt:  hello spaced", "sub\\c.txt:  Hello again"},
+         "Completed  (3 files found)"},
+        {"sub", "hello", {CTL_FAST_RESPONSE}, {"sub\\c.txt:  Hello again", "sub\\d.log:  hello log"},
+         "Completed  (2 files found)"},
+        {"*.txt", "", {}, {"a.txt", "b.txt"}, "Completed  (2 files found)"},
+        {"*.log", "", {CTL_SUBDIRS, CTL_FAST_RESPONSE}, {"sub\\d.log"}, "Completed  (1 file found)"},
+        {"\"sp\\my file.txt\"", "hello", {}, {"sp\\my file.txt:  hello spaced"}, "Completed  (1 file found)"},
+        {"nothere.txt", "hello", {}, {"nothere.txt:  ** Not found **"}, "Completed  (0 files found)"},
+        {"b.txt", "hello", {}, {}, "Completed  (0 files found)"},
+    };
+    OpenWindow();
+    const int allBoxes[] = {CTL_SUBDIRS,   CTL_CASE_SENSITIVE, CTL_LIST_NONMATCHING,
+                            CTL_ALL_LINES, CTL_LINE_NUMBERS,   CTL_FAST_RESPONSE};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.files) + " / " + c.text);
+        for (int id : allBoxes) SetCheck(id, false);
+        for (int id : c.boxes) SetCheck(id, true);
+        Search(c.files, c.text);
+        EXPECT_EQ(ResultLines(), c.lines);
+        EXPECT_EQ(ItemText(CTL_CURRENT_FILE), c.status);
+        EXPECT_EQ(ItemText(CTL_SEARCH), "Search");
+        EXPECT_EQ(CurrentOptions & 0x3F, OptionsOf(c.boxes)) << "the boxes are read at the start";
+    }
+    EXPECT_TRUE(Log.boxes.empty());
+    EXPECT_EQ(CloseAndRun(), 0);
+}
+
+TEST_F(Searching, GoBitFromTheCommandLineStaysForLaterRuns) {
+    OpenWindow("/g hello a.txt");
+    EXPECT_TRUE(CurrentOptions & OPT_GO);
+    Search("a.txt", "world");
+    EXPECT_TRUE(CurrentOptions & OPT_GO) << "the check boxes name only their own bits";
+    EXPECT_EQ(ResultLines(), Strings{"a.txt:  hello world"});
+}
+
+TEST_F(Searching, ButtonsAreLockedDuringTheRunAndFreedAfterIt) {
+    ManyFiles(3);
+    OpenWindow();
+    std::vector<bool> during;
+    std::string captionDuring;
+    Probe.onLine = [&](int line) {
+        if (line != 1) return;
+        for (int id : {CTL_EXIT, CTL_HELP, CTL_ABOUT, CTL_BROWSE}) during.push_back(Enabled(id));
+        for (int id : {CTL_SEARCH, CTL_FILES, CTL_TEXT, CTL_SUBDIRS, CTL_RESULTS}) during.push_back(Enabled(id));
+        captionDuring = ItemText(CTL_SEARCH);
+    };
+    Search("many\\*.txt", "hello");
+    EXPECT_EQ(during, (std::vector<bool>{false, false, false, false, true, true, true, true, true}));
+    EXPECT_EQ(captionDuring, "Stop");
+    for (int id : {CTL_EXIT, CTL_HELP, CTL_ABOUT, CTL_BROWSE, CTL_SEARCH}) EXPECT_TRUE(Enabled(id)) << id;
+    EXPECT_EQ(ItemText(CTL_SEARCH), "Search");
+    EXPECT_EQ(ItemText(CTL_CURRENT_FILE), "Completed  (3 files found)");
+
+    // After an error the same, with the error's box first.
+    Probe.onLine = nullptr;
+    Search("a.txt", "[");
+    ASSERT_EQ(Log.boxes.size(), 1u);
+    EXPECT_EQ(Log.boxes[0].text, "Invalid class");
+    EXPECT_EQ(Log.boxes[0].caption, VERSION_TEXT);
+    for (int id : {CTL_EXIT, CTL_HELP, CTL_ABOUT, CTL_BROWSE}) EXPECT_TRUE(Enabled(id)) << id;
+    EXPECT_EQ(ItemText(CTL_SEARCH), "Search");
+    EXPECT_EQ(ItemText(CTL_CURRENT_FILE), "Completed  (0 files found)");
+}
+
+TEST_F(Searching, ErrorTextNamesTheOffendingItem) {
+    OpenWindow();
+    // A specification too long for the walk fails with its path.
+    Search(std::string(300, 'd') + "\\*.txt", "hello");
+    ASSERT_EQ(Log.boxes.size(), 1u);
+    EXPECT_EQ(Log.boxes[0].text.rfind("File search failed for \"ddd", 0), 0u) << Log.boxes[0].text;
+    EXPECT_EQ(Log.boxes[0].text.back(), '"');
+    EXPECT_EQ(Log.boxes[0].owner, (HWND)NULL);
+    EXPECT_EQ(ItemText(CTL_CURRENT_FILE), "Completed  (0 files found)");
+}
+
+// ---------------------------------------------------------------- the state table
+
+class StateTable : public ShellTest {};
+
+TEST_F(StateTable, IdleExitEscapeAndCloseEndTheProgramWithoutAsking) {
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"Exit", [] { PostCommand(CTL_EXIT); }},
+        {"Escape", [] { PostKey(CTL_RESULTS, VK_ESCAPE); }},
+        {"Close", [] { PostMessageA(MainWindow, WM_CLOSE, 0, 0); }},
+        {"System menu", [] { PostMessageA(MainWindow, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetDriver();
+        OpenWindow();
+        c.act();
+        EXPECT_EQ(RunToQuit(), 0);
+        EXPECT_FALSE(IsWindow(MainWindow));
+        EXPECT_TRUE(Log.boxes.empty());
+    }
+}
+
+TEST_F(StateTable, StopAndEnterDuringARunTerminateItOnce) {
+    ManyFiles(5);
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"Stop", [] { PostCommand(CTL_SEARCH); }},
+        {"Enter on the list", [] { PostKey(CTL_RESULTS, VK_RETURN); }},
+        // A second Stop arrives in Stopping and is ignored.
+        {"Stop twice", [] { PostCommand(CTL_SEARCH); PostCommand(CTL_SEARCH); }},
+    };
+    OpenWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe.resets = 0;
+        Probe.onLine = [&](int line) { if (line == 2) c.act(); };
+        Search("many\\*.txt", "hello");
+        Strings lines = ResultLines();
+        ASSERT_EQ(lines.size(), 3u) << "stopped at the drain after the second file";
+        EXPECT_EQ(lines[2], TERMINATED_TEXT);
+        EXPECT_EQ(Terminations(), 1);
+        EXPECT_EQ(ItemText(CTL_CURRENT_FILE), "** Terminated **  (2 files found)");
+        EXPECT_EQ(Probe.resets, 1) << "one run";
+        EXPECT_EQ(ItemText(CTL_SEARCH), "Search");
+        EXPECT_TRUE(Enabled(CTL_EXIT));
+        EXPECT_TRUE(IsWindow(MainWindow));
+    }
+    EXPECT_TRUE(Log.boxes.empty());
+}
+
+TEST_F(StateTable, ExitAndEscapeAreIgnoredDuringARun) {
+    ManyFiles(3);
+    OpenWindow();
+    Probe.onLine = [](int line) {
+        if (line == 1) PostKey(CTL_RESULTS, VK_ESCAPE);
+        if (line == 2) PostCommand(CTL_EXIT);   // as if the disabled button still sent it
+    };
+    Search("many\\*.txt", "hello");
+    EXPECT_EQ(ResultLines().size(), 3u);
+    EXPECT_EQ(Terminations(), 0);
+    EXPECT_EQ(ItemText(CTL_CURRENT_FILE), "Completed  (3 files found)");
+    Pump();
+    EXPECT_TRUE(IsWindow(MainWindow)) << "nothing was left queued to close it";
+}
+
+TEST_F(StateTable, CloseDuringARunAsksAndCancelLetsTheRunFinish) {
+    ManyFiles(3);
+    OpenWindow();
+    Log.answers = {IDCANCEL};
+    Probe.onLine = [](int line) { if (line == 1) PostMessageA(MainWindow, WM_CLOSE, 0, 0); };
+    Search("many\\*.txt", "hello");
+    ASSERT_EQ(Log.boxes.size(), 1u);
+    const BoxRecord& box = Log.boxes[0];
+    EXPECT_EQ(box.text, kCloseQuestion);
+    EXPECT_EQ(box.caption, VERSION_TEXT);
+    EXPECT_EQ(box.owner, MainWindow);
+    EXPECT_EQ(box.buttons, (Strings{"OK", "Cancel"}));
+    EXPECT_FALSE(box.anyIcon);
+    EXPECT_EQ(ResultLines().size(), 3u);
+    EXPECT_EQ(ItemText(CTL_CURRENT_FILE), "Completed  (3 files found)");
+    Pump();
+    EXPECT_TRUE(IsWindow(MainWindow));
+}
+
+TEST_F(StateTable, CloseDuringARunAnsweredOkStopsItAndClosesWithoutAskingAgain) {
+    ManyFiles(4);
+    OpenWindow();
+    Probe.onLine = [&](int line) {
+        if (line != 1) return;
+        // After the confirmed close everything is ignored: a Search, Escape, another close.
+        PostMessageA(MainWindow, WM_CLOSE, 0, 0);
+        PostCommand(CTL_SEARCH);
+        PostKey(CTL_RESULTS, VK_ESCAPE);
+        PostMessageA(MainWindow, WM_CLOSE, 0, 0);
+    };
+    SetItemText(CTL_FILES, "many\\*.txt");
+    SetItemText(CTL_TEXT, "hello");
+    PostCommand(CTL_SEARCH);
+    EXPECT_EQ(RunToQuit(), 0);
+    EXPECT_FALSE(IsWindow(MainWindow));
+    ASSERT_EQ(Log.boxes.size(), 1u) << "asked once";
+    EXPECT_EQ(Log.boxes[0].text, kCloseQuestion);
+    EXPECT_EQ(Probe.resets, 1) << "no second run";
+    EXPECT_EQ(Probe.lines, 2) << "the first file's line, then the termination";
+}
+
+TEST_F(StateTable, StopThenEscapeOrCloseEndsTheWindowAfterTheRun) {
+    ManyFiles(4);
+    struct Case {
+        const char* name;
+        std::function<void()> then;
+    } cases[] = {
+        {"Escape", [] { PostKey(CTL_RESULTS, VK_ESCAPE); }},
+        {"Close", [] { PostMessageA(MainWindow, WM_CLOSE, 0, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetDriver();
+        OpenWindow();
+        std::string lastLine;
+        Probe.onLine = [&](int line) {
+            if (line == 1) {
+                PostCommand(CTL_SEARCH);
+                c.then();
+            }
+        };
+        SetItemText(CTL_FILES, "many\\*.txt");
+        SetItemText(CTL_TEXT, "hello");
+        PostCommand(CTL_SEARCH);
+        EXPECT_EQ(RunToQuit(), 0);
+        EXPECT_TRUE(Log.boxes.empty()) << "Stopping closes without asking";
+        EXPECT_EQ(Probe.lines, 2);
+    }
+}
+
+// ---------------------------------------------------------------- the mends
+
+class QueuedBeforeTheRun : public ShellTest {};
+
+// What arrives before the run's first drain belongs to the run: a second
+// Search or Enter is its Stop, a close asks its question.
+TEST_F(QueuedBeforeTheRun, SearchOrEnterGivesOneRunThatStops) {
+    ManyFiles(3);
+    struct Case {
+        const char* name;
+        const char* commandLine;
+        std::function<void()> queue;
+    } cases[] = {
+        {"go switch and Enter", "/g hello many\\*.txt", [] { PostKey(CTL_RESULTS, VK_RETURN); }},
+        {"double click", "", [] {
+             SetItemText(CTL_FILES, "many\\*.txt");
+             SetItemText(CTL_TEXT, "hello");
+             PostCommand(CTL_SEARCH);
+             PostCommand(CTL_SEARCH);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetDriver();
+        Probe = ListProbe();
+        ASSERT_TRUE(Open(c.commandLine));
+        AttachProbe();
+        c.queue();
+        Pump();
+        EXPECT_EQ(Probe.resets, 1) << "one run";
+        EXPECT_EQ(Terminations(), 1);
+        EXPECT_EQ(ResultLines().back(), TERMINATED_TEXT);
+        EXPECT_EQ(ItemText(CTL_CURRENT_FILE).rfind("** Terminated **  (", 0), 0u);
+        EXPECT_EQ(CloseAndRun(), 0);
+    }
+}
+
+TEST_F(QueuedBeforeTheRun, CloseAsksTheQuestion) {
+    ManyFiles(3);
+    ASSERT_TRUE(Open("/g hello many\\*.txt"));
+    AttachProbe();
+    PostMessageA(MainWindow, WM_CLOSE, 0, 0);
+    EXPECT_EQ(RunToQuit(), 0);
+    ASSERT_EQ(Log.boxes.size(), 1u);
+    EXPECT_EQ(Log.boxes[0].text, kCloseQuestion);
+    EXPECT_EQ(Probe.resets, 1);
+    EXPECT_EQ(Probe.lines, 2) << "stopped at its first drain";
+}
+
+// ---------------------------------------------------------------- histories
+
+TEST_F(ShellTest, HistoriesKeepDistinctTextsNewestFirst) {
+    OpenWindow();
+    Search("a.txt", "hello");
+    Search("a.txt", "hello");
+    Search("*.txt", "Hello");
+    Search("a.txt", "");
+    Search("a.txt", "");
+    Search("a.txt", "hello");
+    EXPECT_EQ(History(CTL_FILES), (Strings{"*.txt", "a.txt"}));
+    EXPECT_EQ(History(CTL_TEXT), (Strings{"", "Hello", "hello"}));
+}
+
+TEST_F(ShellTest, FieldsTakeAsMuchAsASearchReads) {
+    OpenWindow();
+    HWND edit = FindWindowExA(Item(CTL_TEXT), NULL, "Edit", NULL);
+    ASSERT_NE(edit, (HWND)NULL);
+    for (int i = 0; i < 1030; i++) SendMessageA(edit, WM_CHAR, 'a' + i % 26, 1);
+    std::string typed = ItemText(CTL_TEXT);
+    EXPECT_EQ(typed.size(), 1023u);
+    SetItemText(CTL_FILES, "a.txt");
+    PostCommand(CTL_SEARCH);
+    Pump();
+    EXPECT_EQ(std::string(ExpressionText), typed);
+    EXPECT_EQ(History(CTL_TEXT), Strings{typed});
+}
+
+// ---------------------------------------------------------------- the results list
+
+class ResultsList : public ShellTest {};
+
+TEST_F(ResultsList, ExtentIsResetEachRunAndGrowsOnlyForLongerLines) {
+    tree_.File("lines.txt", "hello " + std::string(20, 'x') + "\nhello\nhello " + std::string(40, 'y') +
+                                "\nhello " + std::string(40, 'z') + "\n");
+    tree_.File("short.txt", "hello\n");
+    OpenWindow();
+    ASSERT_GT(AverageCharWidth, 0);
+    SetCheck(CTL_ALL_LINES, true);
+    Search("lines.txt", "hello");
+    int w = AverageCharWidth;
+    // "lines.txt:", then the four lines with their two leading blanks.
+    EXPECT_EQ(Probe.extents, (std::vector<int>{0, 10 * w, 28 * w, 48 * w}));
+    EXPECT_EQ(SendMessageA(Item(CTL_RESULTS), LB_GETHORIZONTALEXTENT, 0, 0), 48 * w);
+    Probe.extents.clear();
+    Search("short.txt", "hello");
+    EXPECT_EQ(Probe.extents, (std::vector<int>{0, 10 * w}));
+    EXPECT_EQ(SendMessageA(Item(CTL_RESULTS), LB_GETHORIZONTALEXTENT, 0, 0), 10 * w);
+}
+
+TEST_F(ResultsList, RefusedLineEndsTheRunWithMessage17) {
+    ManyFiles(4);
+    struct Case {
+        const char* name;
+        LRESULT refusal;
+    } cases[] = {{"no space", LB_ERRSPACE}, {"error", LB_ERR}};
+    OpenWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetDriver();
+        Probe.refuseAfter = 2;
+        Probe.refusal = c.refusal;
+        Probe.extents.clear();
+        SetItemText(CTL_FILES, "many\\*.txt");
+        SetItemText(CTL_TEXT, "hello");
+        PostCommand(CTL_SEARCH);
+        Pump();
+        ASSERT_EQ(Log.boxes.size(), 1u);
+        EXPECT_EQ(Log.boxes[0].text, kListFull);
+        EXPECT_EQ(Lines(Log.boxes[0].text).size(), 2u);
+        EXPECT_EQ(Log.boxes[0].caption, VERSION_TEXT);
+        EXPECT_EQ(ResultLines(), (Strings{"many\\f10.txt:  hello", "many\\f11.txt:  hello"}));
+        EXPECT_EQ(Probe.extents.size(), 2u) << "the reset and the first line; the refused line sets none";
+        EXPECT_EQ(ItemText(CTL_CURRENT_FILE).rfind("Completed  (", 0), 0u);
+        EXPECT_TRUE(Enabled(CTL_EXIT));
+    }
+}
+
+TEST_F(ResultsList, ShowErrorComposesItsBox) {
+    std::string fullErrorText(ERROR_TEXT_SIZE - 1, 'p');
+    struct Case {
+        int code;
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {1, "/q", "Invalid switch \"/q\""},
+        {14, "", "File search failed for"},
+        {14, fullErrorText, "File search failed for \"" + fullErrorText + "\""},
+        {17, "", kListFull},
+        {3, "", "No file(s) specified"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ResetDriver();
+        EXPECT_EQ(ShowError(c.code, c.text.c_str()), IDOK);
+        ASSERT_EQ(Log.boxes.size(), 1u);
+        EXPECT_EQ(Log.boxes[0].text, c.shown);
+        EXPECT_EQ(Log.boxes[0].caption, VERSION_TEXT);
+        EXPECT_EQ(Log.boxes[0].owner, (HWND)NULL);
+        EXPECT_EQ(Log.boxes[0].buttons, kOk);
+        EXPECT_FALSE(Log.boxes[0].anyIcon);
+    }
+}
+
+// ---------------------------------------------------------------- About
+
+TEST_F(ShellTest, AboutShowsTheVersion) {
+    OpenWindow();
+    PostCommand(CTL_ABOUT);
+    Pump();
+    ASSERT_EQ(Log.boxes.size(), 1u);
+    EXPECT_EQ(Log.boxes[0].caption, "About TRAWLEX");
+    EXPECT_EQ(Log.boxes[0].text, VERSION_TEXT);
+    EXPECT_EQ(Log.boxes[0].owner, MainWindow);
+    EXPECT_EQ(Log.boxes[0].buttons, kOk);
+    EXPECT_TRUE(IsWindow(MainWindow));
+}
+
+// ---------------------------------------------------------------- Browse
+
+class Browse : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        tree_.File("start/in.txt", "in\n");
+        tree_.File("start/below/deep.txt", "deep\n");
+        tree_.File("start2/beside.txt", "beside\n");
+        tree_.File("other/out.txt", "out\n");
+    }
+    // Opens the window in the start directory, runs Browse with `steps` in
+    // the Open dialog and returns the File(s) field.
+    std::string RunBrowse(const std::string& field, const Strings& steps) {
+        Log.openSteps = steps;
+        SetItemText(CTL_FILES, field);
+        PostCommand(CTL_BROWSE);
+        Pump();
+        return ItemText(CTL_FILES);
+    }
+    std::string Start() const { return tree_.Path("start"); }
+};
+
+TEST_F(Browse, AppendsPathsRelativeToTheStartDirectoryOnlyInsideIt) {
+    ScopedCwd inStart(Start());
+    std::string start = Start();
+    std::string parent = tree_.Root();
+    struct Case {
+        const char* name;
+        std::string field;
+        Strings steps;
+        std::string result;
+    } cases[] = {
+        {"in", "", {"in.txt"}, "in.txt"},
+        {"below, after moving there", "x.txt", {"<open>below", "deep.txt"}, "x.txt below\\deep.txt"},
+        {"below, typed whole", "x.txt ", {start + "\\below\\deep.txt"}, "x.txt below\\deep.txt"},
+        {"beside", "x.txt", {parent + "\\start2\\beside.txt"}, "x.txt " + parent + "\\start2\\beside.txt"},
+        {"outside", "x.txt", {parent + "\\other\\out.txt"}, "x.txt " + parent + "\\other\\out.txt"},
+    };
+    OpenWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetDriver();
+        EXPECT_EQ(RunBrowse(c.field, c.steps), c.result);
+        EXPECT_EQ(Log.openDialogs, 1);
+        EXPECT_EQ(CurrentDirectory(), start) << "the start directory is current again";
+        EXPECT_EQ(ItemText(CTL_DIRECTORY), start);
+        DWORD selection = (DWORD)SendMessageA(Item(CTL_FILES), CB_GETEDITSEL, 0, 0);
+        EXPECT_EQ(LOWORD(selection), c.result.size()) << "caret at the end";
+        EXPECT_EQ(HIWORD(selection), c.result.size()) << "nothing selected";
+        EXPECT_TRUE(History(CTL_FILES).empty());
+    }
+    // A search after Browse runs in the start directory.
+    Search(ItemText(CTL_FILES), "");
+    EXPECT_EQ(ResultLines()[0], "x.txt:  ** Not found **");
+}
+
+TEST_F(Browse, CancelAfterMovingLeavesTheStartDirectoryAndTheField) {
+    ScopedCwd inStart(Start());
+    OpenWindow();
+    EXPECT_EQ(RunBrowse("a b", {"<open>below", "<cancel>"}), "a b");
+    EXPECT_EQ(Log.openDirectoryAtEnd, Start() + "\\below") << "the dialog had moved";
+    EXPECT_EQ(CurrentDirectory(), Start());
+    Search("*.txt", "");
+    EXPECT_EQ(ResultLines(), Strings{"in.txt"});
+}
+
+}  // namespace
