@@ -32,6 +32,7 @@ struct FileScan {
     uint32_t* files_found;
     char* error_text;
     uint32_t lines_reported;
+    int at_eof;         // a read found the end; the next refill need not ask again
     int saved_held;
     SavedScan saved;
 };
@@ -46,13 +47,17 @@ void CopyName(char* error_text, const char* name) {
 }
 
 // Reads `want` bytes or up to the end of the file; a short read that is not
-// an error is followed by further reads.
-int ReadFully(PlatFile file, unsigned char* into, unsigned want, unsigned* got) {
+// an error is followed by further reads. `eof` (when given) is set once a
+// read has found the end.
+int ReadFully(PlatFile file, unsigned char* into, unsigned want, unsigned* got, int* eof) {
     *got = 0;
     while (*got < want) {
         unsigned part = 0;
         if (Platform->read(file, into + *got, want - *got, &part) != PLAT_OK) return ERR_READ;
-        if (part == 0) break;
+        if (part == 0) {
+            if (eof) *eof = 1;
+            break;
+        }
         *got += part;
     }
     return 0;
@@ -62,13 +67,14 @@ int ReadFully(PlatFile file, unsigned char* into, unsigned want, unsigned* got) 
 // to SCAN_CHUNK bytes. 0 when text is ready, RC_NO_MATCH at the end of the
 // file, ERR_READ with the path in error_text.
 int FillBuffer(const char* name, PlatFile file, unsigned char* buffer, ReadState* rs,
-               char* error_text) {
+               char* error_text, int* at_eof) {
     unsigned carry = (unsigned)rs->tail_carry;
     if (carry > 0) MoveBytes(buffer, rs->text_end + 1, carry);
     rs->front_carry = (EdInt)carry;
 
     unsigned got = 0;
-    if (ReadFully(file, buffer + carry, SCAN_CHUNK, &got) != 0) {
+    // After a read that found the end, another would only find it again.
+    if (!*at_eof && ReadFully(file, buffer + carry, SCAN_CHUNK, &got, at_eof) != 0) {
         CopyName(error_text, name);
         return ERR_READ;
     }
@@ -110,7 +116,8 @@ int FillBuffer(const char* name, PlatFile file, unsigned char* buffer, ReadState
 
 int ScanFill(void* context, ReadState* rs) {
     FileScan* scan = (FileScan*)context;
-    int result = FillBuffer(scan->name, scan->file, scan->buffer, rs, scan->error_text);
+    int result =
+        FillBuffer(scan->name, scan->file, scan->buffer, rs, scan->error_text, &scan->at_eof);
     if (result != 0) return result;
     if ((scan->options & OPT_FAST_RESPONSE) && !PumpMessages(0)) {
         ReportLine(OUT_RESULT, TERMINATED_TEXT);   // the stop stands whatever the list says
@@ -151,12 +158,13 @@ int ScanRestore(void* context, ReadState* rs) {
         unsigned got = 0;
         if (Platform->seek(scan->file, saved->buffer_offset) != PLAT_OK) {
             result = ERR_SEEK;
-        } else if (ReadFully(scan->file, scan->buffer, length, &got) != 0 || got != length) {
+        } else if (ReadFully(scan->file, scan->buffer, length, &got, 0) != 0 || got != length) {
             result = ERR_READ;
         } else if (saved->forced_lf) {
             *saved->text_end = '\n';
         }
     }
+    if (fills != saved->fill_count) scan->at_eof = 0;   // the position moved back
     if (result != 0) {
         CopyName(scan->error_text, scan->name);
     } else {
@@ -239,6 +247,7 @@ int ScanFile(char* name, const PatternElement* elements, int count, unsigned opt
     scan.files_found = files_found;
     scan.error_text = error_text;
     scan.lines_reported = 0;
+    scan.at_eof = 0;
     scan.saved_held = 0;
     scan.file = 0;
 

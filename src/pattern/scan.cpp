@@ -28,6 +28,14 @@
 #if SCAN_VECTORS
 #include <emmintrin.h>
 #endif
+// x86-64 also has 32-byte string scans for processors with AVX2, asked for at
+// run time; the SSE2 and portable forms finish what they leave.
+#if SCAN_VECTORS == 1 && defined(__x86_64__) && defined(__GNUC__)
+#define SCAN_WIDE 1
+#include <immintrin.h>
+#else
+#define SCAN_WIDE 0
+#endif
 #if SCAN_VECTORS == 2
 #include <cpuid.h>
 #endif
@@ -63,6 +71,15 @@ inline int UseVectors() {
 }
 
 inline unsigned LowestBit(unsigned bits) { return (unsigned)__builtin_ctz(bits); }
+#endif
+
+#if SCAN_WIDE
+int WideState = -1;   // 1: AVX2 there, 0: not, -1: not asked yet
+
+inline int UseWide() {
+    if (WideState < 0) WideState = __builtin_cpu_supports("avx2") ? 1 : 0;
+    return WideState;
+}
 #endif
 
 // The bytes that match one pattern character under a rule: `a` or `b`
@@ -192,6 +209,50 @@ SCAN_TARGET __attribute__((noinline)) const unsigned char* FindStringSse2(
 }
 #endif
 
+#if SCAN_WIDE
+// The same filter over 64 start positions at a time.
+template <int Pairs>
+__attribute__((target("avx2"), noinline)) const unsigned char* FindStringAvx2(
+    const unsigned char* from, const unsigned char* to, const unsigned char* text, EdInt length,
+    CompareFn compare, int folded, ByteChoice first, ByteChoice last) {
+    const __m256i f1 = _mm256_set1_epi8((char)first.a);
+    const __m256i f2 = _mm256_set1_epi8((char)first.b);
+    const __m256i l1 = _mm256_set1_epi8((char)last.a);
+    const __m256i l2 = _mm256_set1_epi8((char)last.b);
+    const ptrdiff_t tail = length - 1;
+    const unsigned char* p = from;
+    while ((to - p) - tail >= 63) {
+        __m256i x0 = _mm256_loadu_si256((const __m256i*)p);
+        __m256i x1 = _mm256_loadu_si256((const __m256i*)(p + 32));
+        __m256i y0 = _mm256_loadu_si256((const __m256i*)(p + tail));
+        __m256i y1 = _mm256_loadu_si256((const __m256i*)(p + tail + 32));
+        __m256i m0, m1;
+        if (Pairs) {
+            m0 = _mm256_and_si256(
+                _mm256_or_si256(_mm256_cmpeq_epi8(x0, f1), _mm256_cmpeq_epi8(x0, f2)),
+                _mm256_or_si256(_mm256_cmpeq_epi8(y0, l1), _mm256_cmpeq_epi8(y0, l2)));
+            m1 = _mm256_and_si256(
+                _mm256_or_si256(_mm256_cmpeq_epi8(x1, f1), _mm256_cmpeq_epi8(x1, f2)),
+                _mm256_or_si256(_mm256_cmpeq_epi8(y1, l1), _mm256_cmpeq_epi8(y1, l2)));
+        } else {
+            m0 = _mm256_and_si256(_mm256_cmpeq_epi8(x0, f1), _mm256_cmpeq_epi8(y0, l1));
+            m1 = _mm256_and_si256(_mm256_cmpeq_epi8(x1, f1), _mm256_cmpeq_epi8(y1, l1));
+        }
+        if (_mm256_movemask_epi8(_mm256_or_si256(m0, m1)) != 0) {
+            uint64_t bits = (uint64_t)(uint32_t)_mm256_movemask_epi8(m0) |
+                            ((uint64_t)(uint32_t)_mm256_movemask_epi8(m1) << 32);
+            while (bits) {
+                const unsigned char* q = p + __builtin_ctzll(bits);
+                if (compare(q + 1, text + 1, (EdInt)(length - 1)) == 0) return q;
+                bits &= bits - 1;
+            }
+        }
+        p += 64;
+    }
+    return FindStringSse2<Pairs>(p, to, text, length, compare, folded, first, last);
+}
+#endif
+
 const unsigned char* FindString(const unsigned char* from, const unsigned char* to,
                                 const PatternElement* element, CompareFn compare,
                                 int folded) {
@@ -210,8 +271,14 @@ const unsigned char* FindString(const unsigned char* from, const unsigned char* 
             last.a = FoldByte(y);
             last.b = (unsigned char)(last.a - 0x20);
         }
-        if (first.a == first.b && last.a == last.b)
-            return FindStringSse2<0>(from, to, text, length, compare, folded, first, last);
+        int pairs = first.a != first.b || last.a != last.b;
+#if SCAN_WIDE
+        if (UseWide()) {
+            if (!pairs) return FindStringAvx2<0>(from, to, text, length, compare, folded, first, last);
+            return FindStringAvx2<1>(from, to, text, length, compare, folded, first, last);
+        }
+#endif
+        if (!pairs) return FindStringSse2<0>(from, to, text, length, compare, folded, first, last);
         return FindStringSse2<1>(from, to, text, length, compare, folded, first, last);
     }
 #endif

@@ -28,17 +28,21 @@ namespace {
 // Local text for building "directory/name" when an entry is examined.
 enum { LOCAL_PATH_SIZE = 4096 };
 
-// One enumeration's names: the header, `capacity` offsets into the characters,
-// then the directory prefix and the names, each terminated and each preceded
-// by the entry's type byte as the directory reported it.
+// One enumeration's names: the header, the directory prefix and the names,
+// each terminated and each preceded by the entry's type byte as the directory
+// reported it, then `filled` offsets of the names from the characters' start.
 struct NameList {
-    unsigned capacity;       // offset slots, fixed when the block is taken
     unsigned filled;         // names held, sorted
     unsigned prefixLength;   // the directory prefix, trailing separator included
+    unsigned offsetsAt;      // where the offsets begin, from the block's start
 };
 
-unsigned* ListOffsets(NameList* list) { return (unsigned*)(list + 1); }
-char* ListChars(NameList* list) { return (char*)(ListOffsets(list) + list->capacity); }
+// The first block of a listing; a larger directory grows it by doubling, so
+// the directory is read once.
+enum { LIST_FIRST_SIZE = 4096 };
+
+char* ListChars(NameList* list) { return (char*)(list + 1); }
+unsigned* ListOffsets(NameList* list) { return (unsigned*)((char*)list + list->offsetsAt); }
 
 void* PosixTake(unsigned size) { return malloc(size != 0 ? size : 1); }
 
@@ -142,49 +146,59 @@ int OpenList(const char* pattern, unsigned prefixLength, PlatFind* find) {
     DIR* stream = opendir(dir);
     if (!stream) return ReasonOf(errno, PLAT_PATH_NOT_FOUND);
 
-    // Two passes: count, then fill what was counted. Entries that appear
-    // between the passes are left for the next enumeration.
-    unsigned count = 0;
-    unsigned bytes = prefixLength + 1;
-    struct dirent* item;
-    while ((item = readdir(stream)) != 0) {
-        if (IsSelfOrParent(item->d_name)) continue;
-        count++;
-        bytes += (unsigned)strlen(item->d_name) + 2;
-    }
-    if (count == 0) {
-        closedir(stream);
-        return PLAT_FILE_NOT_FOUND;
-    }
-    NameList* list = (NameList*)Platform->take(
-        (unsigned)(sizeof(NameList) + count * sizeof(unsigned) + bytes));
+    unsigned size = LIST_FIRST_SIZE;
+    if (size < sizeof(NameList) + prefixLength + 1) size = (unsigned)sizeof(NameList) + prefixLength + 1;
+    NameList* list = (NameList*)Platform->take(size);
     if (!list) {
         closedir(stream);
         return PLAT_NO_MEMORY;
     }
-    list->capacity = count;
     list->filled = 0;
     list->prefixLength = prefixLength;
-    unsigned* offsets = ListOffsets(list);
     char* chars = ListChars(list);
     memcpy(chars, pattern, prefixLength);
     chars[prefixLength] = '\0';
     unsigned used = prefixLength + 1;
-    unsigned filled = 0;
-    rewinddir(stream);
-    while (filled < count && (item = readdir(stream)) != 0) {
+    unsigned count = 0;
+    struct dirent* item;
+    while ((item = readdir(stream)) != 0) {
         if (IsSelfOrParent(item->d_name)) continue;
         unsigned n = (unsigned)strlen(item->d_name) + 1;
-        if (used + 1 + n > bytes) break;
+        // Room for this name and, behind the names, one offset per name.
+        unsigned need = (unsigned)sizeof(NameList) + used + 1 + n + (unsigned)sizeof(unsigned) +
+                        (count + 1) * (unsigned)sizeof(unsigned);
+        if (need > size) {
+            unsigned larger = size * 2 > need ? size * 2 : need * 2;
+            NameList* grown = (NameList*)Platform->take(larger);
+            if (!grown) {
+                Platform->release(list);
+                closedir(stream);
+                return PLAT_NO_MEMORY;
+            }
+            memcpy(grown, list, sizeof(NameList) + used);
+            Platform->release(list);
+            list = grown;
+            size = larger;
+            chars = ListChars(list);
+        }
         chars[used] = (char)item->d_type;   // the byte before each name
         memcpy(chars + used + 1, item->d_name, n);
-        offsets[filled++] = used + 1;
         used += 1 + n;
+        count++;
     }
     closedir(stream);
-    if (filled == 0) {
+    if (count == 0) {
         Platform->release(list);
         return PLAT_FILE_NOT_FOUND;
+    }
+    unsigned at = (unsigned)sizeof(NameList) + used;
+    list->offsetsAt = (at + (unsigned)sizeof(unsigned) - 1) / (unsigned)sizeof(unsigned) *
+                      (unsigned)sizeof(unsigned);
+    unsigned* offsets = ListOffsets(list);
+    unsigned filled = 0;
+    for (unsigned name = prefixLength + 1; filled < count; filled++) {
+        offsets[filled] = name + 1;
+        name += 1 + (unsigned)strlen(chars + name + 1) + 1;
     }
     list->filled = filled;
     SortChars = chars;
@@ -251,7 +265,12 @@ int PosixGetAttributes(const char* path, unsigned* attributes) {
     if (stat(path, &info) != 0) return ReasonOf(errno, PLAT_FILE_NOT_FOUND);
     const char* name = path + length;
     while (name > path && name[-1] != PATH_SEPARATOR) name--;
-    *attributes = AttributesOf(path, name, 0);
+    // What AttributesOf makes of a path looked up directly, from this one stat.
+    unsigned found = 0;
+    if (IsDotName(name) && !IsSelfOrParent(name)) found |= ATTR_HIDDEN;
+    if (S_ISDIR(info.st_mode)) found |= ATTR_DIRECTORY;
+    else if (!S_ISREG(info.st_mode)) found |= ATTR_SYSTEM;
+    *attributes = found;
     return PLAT_OK;
 }
 
