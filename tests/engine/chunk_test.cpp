@@ -127,9 +127,11 @@ TEST_F(ChunkTest, AFailedCrossingIntoARefilledBufferResumesWithTheNextLine) {
     }
 
     // An attempt begun before a line cut at the chunk's end runs through two
-    // more buffers, the second of which overwrites the byte of the cut's LF.
-    tree.File("r.txt", "ax\n" + std::string(SCAN_CHUNK - 3, 'c') + std::string(32000, 'c') + "\n" +
-                           std::string(SCAN_CHUNK, 'c') + "\nax\n\n\nyes\n");
+    // more buffers, the second of which overwrites the byte of the cut's LF;
+    // the cut line, tried again, holds an x.
+    const std::string cut = std::string(1000, 'c') + "x" + std::string(SCAN_CHUNK - 3 - 1001, 'c');
+    tree.File("r.txt", "ax\n" + cut + std::string(32000, 'c') + "\n" +
+                           std::string(SCAN_CHUNK + 100, 'c') + "\nax\n\n\nyes\n");
     Expect("r.txt", "x>*>*>y", OPT_LINE_NUMBERS, {"r.txt:  [8]  ax"});
 }
 
