@@ -76,11 +76,16 @@ int Read(PlatFile file, void* buffer, unsigned size, unsigned* got) {
         *got = 0;
         return PLAT_FAILED;
     }
+    if (Plan.eof_read != 0 && Tally.reads == Plan.eof_read) {
+        *got = 0;
+        return PLAT_OK;
+    }
     if (Plan.read_limit != 0 && size > Plan.read_limit) size = Plan.read_limit;
     return Real->read(file, buffer, size, got);
 }
 
 int Seek(PlatFile file, uint32_t offset) {
+    if (Tally.reads_before_seek < 0) Tally.reads_before_seek = Tally.reads;
     if (Planned(&Tally.seeks, Plan.fail_seek)) return PLAT_FAILED;
     return Real->seek(file, offset);
 }

@@ -24,6 +24,7 @@ struct LayerFaults {
     long fail_open = 0;
     long fail_read = 0;
     long fail_seek = 0;
+    long eof_read = 0;         // this read finds the file ended, as if it had shrunk
     unsigned read_limit = 0;   // no read returns more than this; 0: as asked
 };
 
@@ -31,6 +32,7 @@ struct LayerTally {
     long takes = 0, live_blocks = 0;
     long live_finds = 0, live_files = 0;
     long opens = 0, reads = 0, seeks = 0;
+    long reads_before_seek = -1;   // reads done when the first seek came
     long misuses = 0;   // something given back twice or never taken
 };
 

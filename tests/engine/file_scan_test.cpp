@@ -144,6 +144,13 @@ TEST_F(FileScanTest, ReadAndSeekFailuresNameTheFile) {
     EXPECT_EQ(r.error, "f.txt");
     EXPECT_TRUE(r.lines.empty());
 
+    // The file has shrunk when the first chunk is read again.
+    Knobs shrunk;
+    shrunk.faults.eof_read = baseline.tally.reads_before_seek + 1;
+    SearchResult shorter = Search("f.txt", "x>y", OPT_LIST_NONMATCHING, shrunk);
+    EXPECT_EQ(shorter.rc, ERR_READ);
+    EXPECT_EQ(shorter.error, "f.txt");
+
     for (long k = 1; k <= baseline.tally.reads; k++) {
         Knobs read;
         read.faults.fail_read = k;
