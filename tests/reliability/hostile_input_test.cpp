@@ -1,0 +1,413 @@
+// Hostile inputs: what a search meets on a real disk. Awkward file contents
+// through the edition's own platform layer, held against the reference model
+// of the scan; files that change or vanish under the scan; paths at and past
+// the path limit; links that loop; FIFOs, sockets and devices in a tree;
+// unreadable directories; and the limits of the specification and expression
+// texts. Every run must also give back all it took.
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/trawlex.h"
+#include "engine/search_run.h"
+#include "reference/reference_matcher.h"
+#include "reliability/mem_search.h"
+#include "reliability/mem_tree.h"
+#include "support/fake_shell.h"
+#include "support/fault_platform.h"
+#include "support/temp_tree.h"
+
+#if defined(TRAWLEX_POSIX)
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+#else
+#include <windows.h>
+#endif
+
+namespace {
+
+const std::string Sep(1, PATH_SEPARATOR);
+
+struct RealRun {
+    int rc = 0;
+    uint32_t count = 0;
+    std::string error;
+    std::vector<std::string> lines;
+    std::string unbalanced;
+};
+
+// A search through the edition's platform layer, wrapped in the counting one.
+RealRun RealSearch(const std::string& spec, const std::string& expr, unsigned options) {
+    RealRun run;
+    ResetShell();
+    char error[ERROR_TEXT_SIZE] = "";
+    {
+        ScopedFaultPlatform counting;
+        run.rc = RunSearch(spec.c_str(), expr.c_str(), (SearchOptions)options, &run.count, error);
+        run.unbalanced = Unbalanced();
+    }
+    run.error = error;
+    run.lines = Shell().results;
+    return run;
+}
+
+class InTempDir : public ::testing::Test {
+protected:
+    TempTree tree;
+    ScopedCwd cwd{tree.Root()};
+};
+
+std::string Repeat(const std::string& unit, size_t times) {
+    std::string out;
+    out.reserve(unit.size() * times);
+    for (size_t i = 0; i < times; i++) out += unit;
+    return out;
+}
+
+// Awkward contents, each scanned for real and by the model.
+TEST_F(InTempDir, AwkwardContentsGiveTheModelsLines) {
+    const unsigned ALL = OPT_ALL_LINES | OPT_LINE_NUMBERS;
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* pattern;
+        unsigned options;
+    };
+    const std::string mib_line = std::string(1 << 20, 'm') + "needle" + std::string(5000, 'm');
+    const Case cases[] = {
+        {"a line of 1 MiB and more, cut at every chunk's end", mib_line + "\nneedle\n", "needle", ALL},
+        {"a match across a cut of a long line", std::string(32768 * 2 - 3, 'k') + "needle\n",
+         "needle", ALL},
+        {"only LFs", std::string(3 * 32768 + 7, '\n'), "<>", ALL},
+        {"only LFs, nothing to find", std::string(100000, '\n'), "x", OPT_LIST_NONMATCHING},
+        {"CR only", Repeat("one\rtwo needle\r", 5000), "needle^r", ALL},
+        {"CR LF, the CR not shown", "a needle\r\nb\r\n", "needle", ALL},
+        {"empty", "", "x", OPT_LIST_NONMATCHING},
+        {"empty, an empty line asked for", "", "<>", ALL},
+        {"NUL bytes shown as 0x01", std::string("a\0b needle\0c\n\0\0\n", 17), "needle", ALL},
+        {"NUL bytes in the pattern's class", std::string("x\0y\n", 4), "x[^0]y", ALL},
+        {"bytes 128 to 255", std::string("\x80\xff needle \xe9\n\xc4\xd6\n", 14), "[\x80-\xff]",
+         ALL | OPT_CASE_SENSITIVE},
+        {"no final LF", "first\nlast needle", "needle>", ALL},
+        {"no final LF after a full chunk", std::string(32768, 'z') + "tail", "tail>", ALL},
+        {"a crossing match at a chunk's end", std::string(32766, 'c') + "a\nb" + std::string(40000, 'd'),
+         "a>b", ALL},
+        {"lines just under and over the look-back", std::string(32768 - 2049, 'p') + "\n" +
+             std::string(2049, 'q') + std::string(2049, 'r') + "\nq\n", "q", ALL},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        std::string name = "f" + std::to_string(serial++) + ".txt";
+        tree.File(name, c.text);
+        RefPattern ref = RefCompile(c.pattern, EXPR_CAPACITY, c.options & OPT_CASE_SENSITIVE);
+        ASSERT_EQ(ref.error, 0) << c.what;
+        uint32_t want_found = 0;
+        std::vector<std::string> want = RefScanFile(ref, name, c.text, c.options, &want_found);
+        RealRun run = RealSearch(name, c.pattern, c.options);
+        EXPECT_EQ(run.rc, 0) << c.what;   // the file passed the name test
+        EXPECT_EQ(run.lines, want) << c.what;
+        EXPECT_EQ(run.count, want_found) << c.what;
+        EXPECT_EQ(run.unbalanced, "") << c.what;
+    }
+}
+
+// A file replaced under the scan: longer after the first chunk, or, once the
+// second chunk is in, so short that the restore of the attempt that crossed
+// into it cannot read back the first.
+TEST(ChangingFiles, GrowingAndShrinkingUnderTheScan) {
+    std::string text = std::string(32766, 'c') + "a\nz" + std::string(5000, 'd') + "\nneedle\n";
+    struct Case {
+        const char* what;
+        long after_reads;
+        std::string later;
+        int rc;
+    };
+    const Case cases[] = {
+        {"grows", 1, text + "needle again\n", 0},
+        {"grows before the restore", 2, "x" + text, 0},
+        {"shrinks below the saved buffer", 2, "c\n", ERR_READ},
+        {"emptied", 2, "", ERR_READ},
+    };
+    for (const Case& c : cases) {
+        MemTree tree;
+        MemAddFile(&tree, "f", text);
+        tree.faults.grow_after_reads = c.after_reads;
+        tree.faults.grow_path = "f";
+        tree.faults.grow_data = c.later;
+        MemRun run = MemSearch(&tree, "f", "a>b", OPT_ALL_LINES);
+        EXPECT_EQ(run.rc, c.rc) << c.what;
+        if (c.rc == ERR_READ) {
+            EXPECT_EQ(run.error, "f") << c.what;
+        }
+        EXPECT_EQ(run.unbalanced, "") << c.what;
+    }
+    // Without a restore a shrinking file just ends early.
+    MemTree tree;
+    MemAddFile(&tree, "f", std::string(40000, 'x') + "\nneedle\n");
+    tree.faults.grow_after_reads = 1;
+    tree.faults.grow_path = "f";
+    tree.faults.grow_data = "x";
+    MemRun run = MemSearch(&tree, "f", "needle", OPT_LIST_NONMATCHING);
+    EXPECT_EQ(run.rc, 0);
+    EXPECT_EQ(run.lines, std::vector<std::string>{"f:  ** No match **"});
+    EXPECT_EQ(run.unbalanced, "");
+}
+
+TEST(ChangingFiles, RemovedBetweenListingAndOpenIsUnavailableAndTheSearchGoesOn) {
+    MemTree tree;
+    MemAddFile(&tree, "d" + Sep + "a.txt", "needle\n");
+    MemAddFile(&tree, "d" + Sep + "b.txt", "needle\n");
+    MemAddFile(&tree, "d" + Sep + "c.txt", "needle\n");
+    tree.faults.vanish = "d" + Sep + "b.txt";
+    MemRun run = MemSearch(&tree, "d", "needle", 0);
+    EXPECT_EQ(run.rc, 0);
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"d" + Sep + "a.txt:  needle",
+                                                   "d" + Sep + "b.txt:  ** Unavailable **",
+                                                   "d" + Sep + "c.txt:  needle"}));
+    EXPECT_EQ(run.count, 2u);
+    EXPECT_EQ(run.unbalanced, "");
+}
+
+// A name of `n` characters in directory "d", so that the entry path is n + 2.
+std::string EntryOfLength(size_t path_length, char fill) {
+    return "d" + Sep + std::string(path_length - 2, fill);
+}
+
+std::string Fit(const std::string& text) {
+    if (text.size() < 79) return text;
+    return text.substr(0, 32) + "...." + text.substr(text.size() - 43);
+}
+
+TEST(PathLimit, EntryPathsAroundTheLimit) {
+    // The walk's texts hold MAX_PATH - 1 characters and a terminator; a
+    // longer entry is listed as unavailable, never cut and opened.
+    const size_t limit = MAX_PATH - 1;
+    MemTree tree;
+    const size_t lengths[] = {limit - 1, limit, limit + 1, limit + 2};
+    const char fills[] = {'a', 'b', 'c', 'e'};
+    for (int i = 0; i < 4; i++) MemAddFile(&tree, EntryOfLength(lengths[i], fills[i]), "needle\n");
+    MemRun run = MemSearch(&tree, "d", "needle", 0);
+    EXPECT_EQ(run.rc, 0);
+    ASSERT_EQ(run.lines.size(), 4u);
+    // A match line fits the path alone; the other lines fit path and suffix together.
+    EXPECT_EQ(run.lines[0], Fit(EntryOfLength(limit - 1, 'a')) + ":  needle");
+    EXPECT_EQ(run.lines[1], Fit(EntryOfLength(limit, 'b')) + ":  needle");
+    EXPECT_EQ(run.lines[2], Fit(EntryOfLength(limit + 1, 'c') + ":  ** Unavailable **"));
+    EXPECT_EQ(run.lines[3], Fit(EntryOfLength(limit + 2, 'e') + ":  ** Unavailable **"));
+    for (const std::string& opened : tree.counts.opened_paths) EXPECT_LE(opened.size(), limit);
+    EXPECT_EQ(run.unbalanced, "");
+
+    // A specification longer than the walk's texts fails with its path.
+    for (size_t length : {limit, limit + 1, limit + 2}) {
+        std::string spec = EntryOfLength(length, 's');
+        MemRun r = MemSearch(&tree, spec, "needle", 0);
+        if (length <= limit) {
+            EXPECT_EQ(r.rc, RC_NO_MATCH) << length;
+            EXPECT_EQ(r.lines, std::vector<std::string>{Fit(spec + ":  ** Not found **")});
+        } else {
+            EXPECT_EQ(r.rc, ERR_FILE_SEARCH_FAILED) << length;
+            EXPECT_EQ(r.error, spec.substr(0, ERROR_TEXT_SIZE - 1)) << length;
+        }
+        EXPECT_EQ(r.unbalanced, "");
+    }
+}
+
+TEST(Unreadable, DirectoryThatCannotBeListedEndsWithFileSearchFailed) {
+    MemTree tree;
+    MemAddFile(&tree, "d" + Sep + "a.txt", "needle\n");
+    MemAddFile(&tree, "d" + Sep + "locked" + Sep + "b.txt", "needle\n");
+    MemAddFile(&tree, "d" + Sep + "z" + Sep + "c.txt", "needle\n");
+    tree.faults.deny_dir = "d" + Sep + "locked";
+    tree.faults.find_reason = PLAT_ACCESS_DENIED;
+    MemRun run = MemSearch(&tree, "d", "needle", OPT_SUBDIRS);
+    EXPECT_EQ(run.rc, ERR_FILE_SEARCH_FAILED);
+    EXPECT_EQ(run.error, "d" + Sep + "locked" + Sep + ALL_FILES_PATTERN);
+    EXPECT_EQ(run.lines, std::vector<std::string>{"d" + Sep + "a.txt:  needle"});   // z not reached
+    EXPECT_EQ(run.unbalanced, "");
+}
+
+TEST(TextLimits, SpecificationsElementsAndLiterals) {
+    MemTree tree;
+    MemAddFile(&tree, "a.txt", std::string(1023, 'L') + "\n" + Repeat("a1", 128) + "\n");
+    auto specs = [](int n) {
+        std::string text;
+        for (int i = 0; i < n; i++) text += (i ? " " : "") + std::string("a.txt");
+        return text;
+    };
+    struct Case {
+        std::string spec;
+        std::string expr;
+        int rc;
+        size_t lines;
+    };
+    const Case cases[] = {
+        {specs(32), "a1", 0, 32},
+        {specs(33), "a1", ERR_TOO_MANY_SPECS, 0},
+        {"a.txt", Repeat("a?", 128), 0, 1},                        // 256 elements
+        {"a.txt", Repeat("a?", 128) + "x", ERR_EXPRESSION_TOO_LONG, 0},
+        {"a.txt", std::string(1023, 'L'), 0, 1},
+        {"a.txt", std::string(1024, 'L'), ERR_STRING_TOO_LONG, 0},
+        {std::string(63, '?') + "*", "a1", RC_NO_MATCH, 1},        // 64 name elements with the end
+        {std::string(64, '?'), "a1", ERR_EXPRESSION_TOO_LONG, 0},
+    };
+    for (const Case& c : cases) {
+        MemRun run = MemSearch(&tree, c.spec, c.expr, 0);
+        std::string what = std::to_string(c.spec.size()) + "-char spec, " +
+                           std::to_string(c.expr.size()) + "-char expression";
+        EXPECT_EQ(run.rc, c.rc) << what;
+        EXPECT_EQ(run.lines.size(), c.lines) << what;
+        if (c.rc > 0) {
+            EXPECT_EQ(tree.counts.find_firsts, 0) << what;   // nothing searched
+            EXPECT_EQ(run.error, "") << what;
+        }
+        EXPECT_EQ(run.unbalanced, "") << what;
+    }
+}
+
+#if defined(TRAWLEX_POSIX)
+
+TEST_F(InTempDir, TreeNestedPastThePathLimit) {
+    // Directories nested until their paths are far beyond the limit, a file
+    // at every level: the walk scans what fits, lists where it must stop, and
+    // never overruns a text.
+    std::string dir = "t";
+    while (dir.size() < 2 * MAX_PATH) {
+        tree.File(dir + "/x.txt", "needle\n");
+        dir += "/" + std::string(40, 'n');
+    }
+    RealRun run = RealSearch("t", "needle", OPT_SUBDIRS);
+    EXPECT_EQ(run.rc, 0);
+    EXPECT_EQ(run.unbalanced, "");
+    size_t scanned = 0, unavailable = 0;
+    for (const std::string& line : run.lines) {
+        EXPECT_LE(line.size(), (size_t)RESULT_LINE_SIZE - 1);
+        if (line.size() > 8 && line.compare(line.size() - 8, 8, "  needle") == 0) scanned++;
+        if (line.find("** Unavailable **") != std::string::npos) unavailable++;
+    }
+    EXPECT_GE(scanned, 5u);
+    EXPECT_GE(unavailable, 1u);   // where the paths stop fitting, and nothing below
+    EXPECT_EQ(run.count, scanned);
+}
+
+TEST_F(InTempDir, DirectoryLinkLoopIsNeverEntered) {
+    tree.File("d/a.txt", "needle\n");
+    tree.File("d/sub/b.txt", "needle\n");
+    ASSERT_TRUE(tree.Link("d/sub/up", ".."));
+    ASSERT_TRUE(tree.Link("d/self", "."));
+    RealRun run = RealSearch("d", "needle", OPT_SUBDIRS);
+    EXPECT_EQ(run.rc, 0);
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"d/a.txt:  needle", "d/sub/b.txt:  needle"}));
+    EXPECT_EQ(run.unbalanced, "");
+}
+
+// FIFOs, sockets and device nodes are neither listed nor opened: opening the
+// FIFO would wait for a writer for ever, and the test's timeout would end it.
+TEST_F(InTempDir, SpecialFilesAreNeverOpened) {
+    tree.File("d/a.txt", "needle\n");
+    tree.File("d/sub/z.txt", "needle\n");
+    ASSERT_TRUE(tree.Fifo("d/fifo"));
+    ASSERT_TRUE(tree.Fifo("d/sub/fifo.txt"));
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::string sock_path = tree.Path("d/sock");
+    ASSERT_LT(sock_path.size(), sizeof address.sun_path);
+    memcpy(address.sun_path, sock_path.c_str(), sock_path.size() + 1);
+    ASSERT_EQ(bind(sock, (sockaddr*)&address, sizeof address), 0);
+    bool device = mknod(tree.Path("d/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    if (!device) printf("no device node: not running as root\n");
+
+    for (const char* expr : {"needle", ""}) {
+        RealRun run = RealSearch("d", expr, OPT_SUBDIRS | OPT_LIST_NONMATCHING);
+        std::vector<std::string> want = expr[0] ? std::vector<std::string>{"d/a.txt:  needle",
+                                                                           "d/sub/z.txt:  needle"}
+                                                : std::vector<std::string>{"d/a.txt", "d/sub/z.txt"};
+        EXPECT_EQ(run.rc, 0) << expr;
+        EXPECT_EQ(run.lines, want) << expr;
+        EXPECT_EQ(run.unbalanced, "");
+    }
+    // Named one by one they are not found, like hidden and system entries.
+    for (const char* spec : {"d/fifo", "d/sock", "d/null", "d/sub/*.txt"}) {
+        RealRun run = RealSearch(spec, "needle", 0);
+        if (std::string(spec) == "d/sub/*.txt") {
+            EXPECT_EQ(run.lines, std::vector<std::string>{"d/sub/z.txt:  needle"});
+        } else if (std::string(spec) != "d/null" || device) {
+            EXPECT_EQ(run.rc, RC_NO_MATCH) << spec;
+            EXPECT_EQ(run.lines, std::vector<std::string>{std::string(spec) + ":  ** Not found **"});
+        }
+    }
+    close(sock);
+}
+
+#else
+
+// The helper process: with TRAWLEX_HOLD_OPEN set, this program only holds
+// that file open for writing until the test that started it is done.
+const bool HolderRan = [] {
+    char path[MAX_PATH];
+    char events[64];
+    if (!GetEnvironmentVariableA("TRAWLEX_HOLD_OPEN", path, sizeof path)) return false;
+    if (!GetEnvironmentVariableA("TRAWLEX_HOLD_EVENTS", events, sizeof events)) ExitProcess(2);
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
+    if (file == INVALID_HANDLE_VALUE) ExitProcess(3);
+    std::string base = events;
+    HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, (base + "-ready").c_str());
+    HANDLE done = OpenEventA(SYNCHRONIZE, FALSE, (base + "-done").c_str());
+    if (!ready || !done) ExitProcess(4);
+    SetEvent(ready);
+    WaitForSingleObject(done, 60000);
+    CloseHandle(file);
+    ExitProcess(0);
+}();
+
+TEST_F(InTempDir, FileHeldOpenForWritingByAnotherProgramIsUnavailable) {
+    ASSERT_FALSE(HolderRan);
+    tree.File("a.txt", "needle\n");
+    tree.File("b.txt", "needle\n");
+    tree.File("c.txt", "needle\n");
+    std::string base = "trawlex-hold-" + std::to_string(GetCurrentProcessId());
+    HANDLE ready = CreateEventA(0, TRUE, FALSE, (base + "-ready").c_str());
+    HANDLE done = CreateEventA(0, TRUE, FALSE, (base + "-done").c_str());
+    ASSERT_TRUE(ready && done);
+    char self[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(0, self, sizeof self), 0u);
+    SetEnvironmentVariableA("TRAWLEX_HOLD_OPEN", tree.Path("b.txt").c_str());
+    SetEnvironmentVariableA("TRAWLEX_HOLD_EVENTS", base.c_str());
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION holder = {};
+    std::string command = std::string("\"") + self + "\" --gtest_filter=None";
+    BOOL started = CreateProcessA(self, &command[0], 0, 0, FALSE, 0, 0, 0, &startup, &holder);
+    SetEnvironmentVariableA("TRAWLEX_HOLD_OPEN", 0);
+    SetEnvironmentVariableA("TRAWLEX_HOLD_EVENTS", 0);
+    ASSERT_TRUE(started);
+    ASSERT_EQ(WaitForSingleObject(ready, 30000), WAIT_OBJECT_0) << "the holder did not start";
+
+    RealRun run = RealSearch("*.txt", "needle", 0);
+    SetEvent(done);
+    WaitForSingleObject(holder.hProcess, 30000);
+    CloseHandle(holder.hThread);
+    CloseHandle(holder.hProcess);
+    CloseHandle(ready);
+    CloseHandle(done);
+
+    EXPECT_EQ(run.rc, 0);
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"a.txt:  needle", "b.txt:  ** Unavailable **",
+                                                   "c.txt:  needle"}));
+    EXPECT_EQ(run.count, 2u);
+    EXPECT_EQ(run.unbalanced, "");
+    // Once the other program has let go, the file reads again.
+    EXPECT_EQ(RealSearch("b.txt", "needle", 0).lines, std::vector<std::string>{"b.txt:  needle"});
+}
+
+#endif
+
+}  // namespace
