@@ -148,6 +148,34 @@ TEST_F(StartUp, WindowCarriesTheTemplateAndTheClassIcon) {
     GetClientRect(MainWindow, &client);
     EXPECT_EQ(client.right, units.right);
     EXPECT_EQ(client.bottom, units.bottom);
+    // Every control where the template puts it; a combo box's height is its
+    // dropped-down list, so only its closed field is measured.
+    struct Place {
+        int id, x, y, w, h;
+    } places[] = {
+        {CTL_DIRECTORY_CAPTION, 5, 5, 59, 10}, {CTL_DIRECTORY, 71, 5, 164, 10},
+        {CTL_SEARCHING_CAPTION, 5, 16, 38, 10}, {CTL_CURRENT_FILE, 50, 16, 185, 10},
+        {CTL_FILES_LABEL, 5, 33, 23, 10},      {CTL_FILES, 33, 31, 165, 0},
+        {CTL_TEXT_LABEL, 5, 51, 23, 10},       {CTL_TEXT, 33, 49, 202, 0},
+        {CTL_SUBDIRS, 39, 66, 95, 12},         {CTL_CASE_SENSITIVE, 39, 79, 95, 12},
+        {CTL_LIST_NONMATCHING, 39, 92, 100, 12}, {CTL_ALL_LINES, 148, 66, 80, 12},
+        {CTL_LINE_NUMBERS, 148, 79, 80, 12},   {CTL_FAST_RESPONSE, 148, 92, 80, 12},
+        {CTL_RESULTS_CAPTION, 6, 108, 50, 10}, {CTL_RESULTS, 5, 119, 230, 80},
+        {CTL_SEARCH, 46, 203, 30, 14},         {CTL_EXIT, 85, 203, 30, 14},
+        {CTL_HELP, 124, 203, 30, 14},          {CTL_ABOUT, 163, 203, 30, 14},
+        {CTL_BROWSE, 205, 30, 30, 14},
+    };
+    for (const Place& p : places) {
+        RECT want = {p.x, p.y, p.w, p.h};   // each converted on its own, as the template is
+        MapDialogRect(MainWindow, &want);
+        RECT got;
+        GetWindowRect(Item(p.id), &got);
+        MapWindowPoints(NULL, MainWindow, (POINT*)&got, 2);
+        EXPECT_EQ(got.left, want.left) << p.id;
+        EXPECT_EQ(got.top, want.top) << p.id;
+        EXPECT_EQ(got.right - got.left, want.right) << p.id;
+        if (p.h != 0) EXPECT_EQ(got.bottom - got.top, want.bottom) << p.id;
+    }
     LONG style = GetWindowLongA(MainWindow, GWL_STYLE);
     EXPECT_TRUE(style & WS_MINIMIZEBOX);
     EXPECT_FALSE(style & (WS_MAXIMIZEBOX | WS_THICKFRAME));
