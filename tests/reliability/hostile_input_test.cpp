@@ -277,9 +277,10 @@ TEST_F(InTempDir, TreeNestedPastThePathLimit) {
     // at every level: the walk scans what fits, lists where it must stop, and
     // never overruns a text.
     std::string dir = "t";
+    const std::string component = "/" + std::string(MAX_PATH / 10, 'n');
     while (dir.size() < 2 * MAX_PATH) {
         tree.File(dir + "/x.txt", "needle\n");
-        dir += "/" + std::string(40, 'n');
+        dir += component;
     }
     RealRun run = RealSearch("t", "needle", OPT_SUBDIRS);
     EXPECT_EQ(run.rc, 0);
