@@ -1,0 +1,268 @@
+// The fast scans against the plain rules. FindElement and CountLineEnds run
+// with the vector scans and with the portable ones over random stretches, and
+// every answer is held against a byte-at-a-time model of the rule written
+// here. The matcher's first-search shortcuts (lines that begin with a
+// literal, runs of one-byte elements) are held against the reference model
+// over long multi-line texts.
+#include <gtest/gtest.h>
+
+#include <stdint.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "common/trawlex.h"
+#include "pattern/scan.h"
+#include "reference/compare_real.h"
+#include "reference/random_text.h"
+
+namespace {
+
+// Bytes around the letter ranges' edges, both cases, high bytes, CR, LF, NUL.
+const unsigned char kAlphabet[] = {'a', 'b', 'e', 'z', 'A', 'B', 'E', 'Z', '@', '[', '`', '{',
+                                   '_', '#', '0', '9', ' ', '\r', '\n', '\0', 0x80, 0xC1, 0xE9,
+                                   0xFF};
+
+unsigned char RandomByte(Rng* r) { return kAlphabet[Below(r, sizeof kAlphabet)]; }
+
+std::vector<unsigned char> RandomBytes(Rng* r, size_t n) {
+    std::vector<unsigned char> v(n);
+    for (size_t i = 0; i < n; i++) v[i] = RandomByte(r);
+    return v;
+}
+
+unsigned char Lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 0x20 : c; }
+
+// The rules, one position at a time.
+bool CharAt(unsigned char text, unsigned char c, bool folded) {
+    return (folded ? Lower(text) : text) == c;
+}
+
+const unsigned char* ModelString(const unsigned char* from, const unsigned char* to,
+                                 const unsigned char* s, int length, bool folded_first,
+                                 bool folded_compare) {
+    for (const unsigned char* p = from; p <= to; p++) {
+        if (!CharAt(*p, s[0], folded_first)) continue;
+        if ((to - p) + 1 < length) return nullptr;
+        bool same = true;
+        for (int i = 1; i < length && same; i++)
+            same = folded_compare ? Lower(p[i]) == Lower(s[i]) : p[i] == s[i];
+        if (same) return p;
+    }
+    return nullptr;
+}
+
+PatternElement Element(int kind, int length, int fold, uintptr_t data) {
+    PatternElement e;
+    e.kind = (EdInt)kind;
+    e.length = (EdInt)length;
+    e.gap = 1;
+    e.fold = (EdInt)fold;
+    e.data = (ElementData)data;
+    return e;
+}
+
+long Offset(const unsigned char* p, const unsigned char* base) { return p ? (long)(p - base) : -1; }
+
+// Runs `body` once with the vector scans and once with the portable ones.
+template <typename Body>
+void BothWays(Body body) {
+    for (int vectors = 1; vectors >= 0; vectors--) {
+        int was = ScanUseVectors(vectors);
+        body(vectors);
+        ScanUseVectors(was);
+    }
+}
+
+// One stretch: an exactly sized block, so a read past `to` is a read past the
+// block; `from` and `to` are often its very ends.
+struct Stretch {
+    std::vector<unsigned char> bytes;
+    size_t from;
+    size_t to;   // included; bytes.size() - 1 at the most
+};
+
+Stretch RandomStretch(Rng* r) {
+    static const size_t kLengths[] = {1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 257, 4096};
+    size_t n = Below(r, 4) == 0 ? kLengths[Below(r, sizeof kLengths / sizeof kLengths[0])]
+                                : 1 + Below(r, 300);
+    Stretch s;
+    s.bytes = RandomBytes(r, n);
+    s.from = Below(r, 3) == 0 ? Below(r, (uint32_t)n) : 0;
+    s.to = Below(r, 3) == 0 ? s.from + Below(r, (uint32_t)(n - s.from)) : n - 1;
+    return s;
+}
+
+// A literal taken from the stretch (so that it is found), with letters of
+// either case, or made up; 2 to 40 bytes.
+std::vector<unsigned char> RandomLiteral(Rng* r, const Stretch& s) {
+    size_t length = 2 + Below(r, Below(r, 2) ? 4 : 39);
+    std::vector<unsigned char> lit;
+    if (Below(r, 3) != 0 && s.bytes.size() >= length) {
+        size_t at = Below(r, (uint32_t)(s.bytes.size() - length + 1));
+        lit.assign(s.bytes.begin() + at, s.bytes.begin() + at + length);
+        // Also a mismatch in the middle or at the end now and then.
+        if (Below(r, 4) == 0) lit[Below(r, (uint32_t)length)] ^= 0x20;
+    } else {
+        lit = RandomBytes(r, length);
+    }
+    return lit;
+}
+
+TEST(FastScan, StringsMatchTheRule) {
+    Rng r = {0x5eed1234u};
+    for (int round = 0; round < 30000; round++) {
+        Stretch s = RandomStretch(&r);
+        std::vector<unsigned char> lit = RandomLiteral(&r, s);
+        bool case_sensitive = Below(&r, 2) != 0;
+        // The compiler stores a folded literal in lower case; sometimes not, to
+        // hold the scan to the rule for any element it is given.
+        if (!case_sensitive && Below(&r, 4) != 0)
+            for (unsigned char& c : lit) c = Lower(c);
+        int fold = Below(&r, 5) == 0 ? 0 : 1;
+        std::vector<unsigned char> text(lit);
+        text.push_back(0);
+        PatternElement e = Element(EK_STRING, (int)lit.size(), fold, (uintptr_t)text.data());
+        CompareFn compare = case_sensitive ? CompareExact : CompareFolded;
+        // Exactly the stretch, in its own block.
+        std::vector<unsigned char> block(s.bytes.begin() + s.from, s.bytes.begin() + s.to + 1);
+        const unsigned char* from = block.data();
+        const unsigned char* to = block.data() + block.size() - 1;
+        bool folded_first = !case_sensitive && fold;
+        long want = Offset(ModelString(from, to, text.data(), (int)lit.size(), folded_first,
+                                       !case_sensitive),
+                           from);
+        BothWays([&](int vectors) {
+            long got = Offset(FindElement(from, to, from, to, &e, compare, case_sensitive), from);
+            ASSERT_EQ(got, want) << "round " << round << " vectors " << vectors << " length "
+                                 << lit.size() << " stretch " << block.size();
+        });
+    }
+}
+
+TEST(FastScan, CharactersAndClassesMatchTheRule) {
+    Rng r = {0xc4a55e5u};
+    unsigned char table[256];
+    for (int round = 0; round < 20000; round++) {
+        Stretch s = RandomStretch(&r);
+        std::vector<unsigned char> block(s.bytes.begin() + s.from, s.bytes.begin() + s.to + 1);
+        const unsigned char* from = block.data();
+        const unsigned char* to = block.data() + block.size() - 1;
+        unsigned char c = RandomByte(&r);
+        bool case_sensitive = Below(&r, 2) != 0;
+        int fold = Below(&r, 4) == 0 ? 0 : 1;
+        PatternElement ch = Element(EK_CHAR, 1, fold, c);
+        bool folded = !case_sensitive && fold;
+        long want_char = -1;
+        for (const unsigned char* p = from; p <= to && want_char < 0; p++)
+            if (CharAt(*p, c, folded)) want_char = (long)(p - from);
+
+        // A class of a few members, or of nearly everything.
+        bool negated = Below(&r, 3) == 0;
+        memset(table, negated ? 1 : 0, sizeof table);
+        for (int k = 0, n = 1 + (int)Below(&r, 4); k < n; k++) table[RandomByte(&r)] = negated ? 0 : 1;
+        PatternElement cl = Element(EK_CLASS, 1, 0, (uintptr_t)table);
+        long want_class = -1;
+        for (const unsigned char* p = from; p <= to && want_class < 0; p++)
+            if (table[*p]) want_class = (long)(p - from);
+
+        BothWays([&](int vectors) {
+            CompareFn compare = case_sensitive ? CompareExact : CompareFolded;
+            ASSERT_EQ(Offset(FindElement(from, to, from, to, &ch, compare, case_sensitive), from),
+                      want_char)
+                << "round " << round << " char " << (int)c << " vectors " << vectors;
+            ASSERT_EQ(Offset(FindElement(from, to, from, to, &cl, compare, case_sensitive), from),
+                      want_class)
+                << "round " << round << " vectors " << vectors;
+        });
+    }
+}
+
+TEST(FastScan, EmptyStretchesReadNothing) {
+    unsigned char one = 'a';
+    const unsigned char text[] = "ab";
+    unsigned char table[256] = {};
+    table['a'] = 1;
+    PatternElement elements[] = {Element(EK_CHAR, 1, 1, 'a'), Element(EK_CHAR, 1, 0, 'a'),
+                                 Element(EK_STRING, 2, 1, (uintptr_t)text),
+                                 Element(EK_CLASS, 1, 0, (uintptr_t)table)};
+    BothWays([&](int vectors) {
+        for (const PatternElement& e : elements) {
+            EXPECT_EQ(FindElement(&one + 1, &one, &one, &one, &e, CompareFolded, 0), nullptr)
+                << "kind " << e.kind << " vectors " << vectors;
+            EXPECT_EQ(FindElement(&one + 1, &one, &one, &one, &e, CompareExact, 1), nullptr);
+        }
+        EXPECT_EQ(CountLineEnds(&one + 1, &one), 0u);
+    });
+}
+
+TEST(FastScan, LineEndCountsMatchTheRule) {
+    Rng r = {0x1f1f1f1fu};
+    for (int round = 0; round < 5000; round++) {
+        // Up to a little over 255 blocks of 16, where the byte counters are summed.
+        size_t n = Below(&r, 3) == 0 ? 4000 + Below(&r, 200) : Below(&r, 300);
+        std::vector<unsigned char> block = RandomBytes(&r, n + 1);
+        // Now and then nothing but LFs, which fills every byte counter.
+        bool all = round % 50 == 0;
+        if (all || Below(&r, 3) == 0)
+            for (unsigned char& b : block) b = (all || Below(&r, 8)) ? '\n' : b;
+        const unsigned char* from = block.data();
+        const unsigned char* to = block.data() + n;
+        uint32_t want = 0;
+        for (const unsigned char* p = from; p <= to; p++) want += *p == '\n';
+        BothWays([&](int vectors) {
+            ASSERT_EQ(CountLineEnds(from, to), want) << "round " << round << " vectors " << vectors;
+        });
+    }
+}
+
+// Lines of random length over the scan alphabet, one in a few beginning with
+// `head`, so that line-anchored and run patterns have something to find.
+std::string RandomLines(Rng* r, const std::string& head, size_t length) {
+    std::string t;
+    while (t.size() < length) {
+        if (Below(r, 4) == 0) t += head;
+        size_t n = Below(r, 3) == 0 ? 0 : Below(r, 90);
+        for (size_t i = 0; i < n; i++) {
+            unsigned char b = RandomByte(r);
+            if (b == '\n' && Below(r, 2)) b = '0' + (unsigned char)Below(r, 10);
+            t.push_back((char)b);
+        }
+        t += Below(r, 5) == 0 ? "\r\n" : "\n";
+    }
+    return t;
+}
+
+TEST(FastScan, FirstSearchShortcutsAgreeWithTheModel) {
+    struct Case {
+        const char* pattern;
+        const char* head;
+    };
+    // Line-anchored literals (a string, one character, letters or none, with
+    // more after them), runs of one-byte elements, and shapes next to them
+    // that must keep the ordinary way (a class holding LF, a gap, `?`).
+    const Case cases[] = {
+        {"<#define", "#define X 1"}, {"<#dEFine*x", "#DEFINE x"}, {"<e", "E_"},
+        {"<#", "#"}, {"<ab>", "ab"}, {"<12?3", "1203"}, {"<\xe9" "a", "\xe9" "A"},
+        {"[0-9][0-9][0-9][0-9][0-9]", "12345"}, {"a[0-9]b", "a1B"}, {"[a-c]B[~a]", "cbd"},
+        {"[0-9][0-9]*z", "42 z"}, {"[0-9][^n]", "9"}, {"[^r^n][a]", "a"}, {"e_", "e_x"},
+        {"[0-9]?[0-9]", "1x2"}, {"[ab]>", "a"}, {"x>[0-9]", "x"},
+    };
+    Rng r = {0xfeedbeefu};
+    for (const Case& c : cases) {
+        for (int round = 0; round < 60; round++) {
+            std::string text = RandomLines(&r, c.head, 50 + Below(&r, 3000));
+            unsigned options = OPT_ALL_LINES | OPT_LINE_NUMBERS;
+            if (Below(&r, 2)) options |= OPT_CASE_SENSITIVE;
+            if (Below(&r, 4) == 0) options &= ~(unsigned)OPT_LINE_NUMBERS;
+            BothWays([&](int vectors) {
+                ASSERT_EQ(CompareLines(c.pattern, text, options), "")
+                    << c.pattern << " round " << round << " options " << options << " vectors "
+                    << vectors;
+            });
+        }
+    }
+}
+
+}  // namespace
