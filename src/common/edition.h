@@ -21,7 +21,10 @@ enum {
     PROGRAM_PATH_SIZE = 81,      // program path, start directory, Browse buffers
     ERROR_TEXT_SIZE = 80,
     SHOW_ERROR_BUFFER_SIZE = 144,
-    RESULT_LINE_SIZE = 234
+    RESULT_LINE_SIZE = 234,
+    // Walk levels below the top that the 8192-byte stack holds; the 16-bit
+    // build measures the frames and fails when this does not fit.
+    WALK_DEPTH_LIMIT = 4
 };
 
 #else
@@ -37,7 +40,9 @@ enum {
     PROGRAM_PATH_SIZE = 261,
     ERROR_TEXT_SIZE = 260,
     SHOW_ERROR_BUFFER_SIZE = 324,
-    RESULT_LINE_SIZE = 236
+    RESULT_LINE_SIZE = 236,
+    // More than a path of MAX_PATH characters can nest: no limit in practice.
+    WALK_DEPTH_LIMIT = MAX_PATH
 };
 
 #endif

@@ -20,6 +20,10 @@ enum { WALK_TEXT_MAX = WALK_PATH_SIZE - 3 };
 
 const unsigned ALL_FILES_LENGTH = sizeof(ALL_FILES_PATTERN) - 1;
 
+// Walk levels nested below the top one at this moment. A level's frame is
+// large (its path texts), and the deepest nesting must fit the stack.
+unsigned WalkDepth = 0;
+
 // The walk never asks for hidden or system entries.
 const unsigned FILE_MASK = 0;
 const unsigned DIRECTORY_MASK = ATTR_DIRECTORY | ATTR_DIRS_ONLY;
@@ -207,7 +211,15 @@ int DirectoryPass(const FileSpec* spec, WalkLevel* level, const PatternElement* 
             level->child.nameOffset = (EdInt)childAt;
             Put(level->childPath, childAt, namePart, namePartLen);
         }
+        if (WalkDepth >= WALK_DEPTH_LIMIT) {
+            // Below the deepest level the stack holds: listed, never entered.
+            result = ReportUnfitEntry(level, level->name);
+            if (result != 0) break;
+            continue;
+        }
+        WalkDepth++;
         result = WalkSpec(&level->child, exprElements, exprCount, childOptions, count, errorText);
+        WalkDepth--;
         if (result == 0) {
             level->found = 1;
         } else if (result != RC_NO_MATCH && result != RC_NO_MORE) {

@@ -289,4 +289,47 @@ TEST_F(Trawlex16, AboutBoxShowsVersionEachTime) {
     }
 }
 
+// The walk enters as many levels as its stack holds and lists the next
+// subdirectory as unavailable.
+TEST_F(Trawlex16, DeepSubdirectoryBelowTheStackBoundIsUnavailable) {
+    std::string dir = MakeFixtureDir("f");
+    std::string path = dir, relative;
+    std::vector<std::string> want;
+    for (int depth = 0; depth <= 6; depth++) {
+        if (depth > 0) {
+            std::string name = "L" + std::to_string(depth);
+            path += "\\" + name;
+            relative += name + "\\";
+            CreateDirectoryA(path.c_str(), NULL);
+        }
+        WriteText(path + "\\F.TXT", "hello " + std::to_string(depth) + "\n");
+        if (depth <= 4) want.push_back(relative + "F.TXT:  hello " + std::to_string(depth));
+    }
+    want.push_back("L1\\L2\\L3\\L4\\L5:  ** Unavailable **");
+    std::string status;
+    std::vector<std::string> lines = Search("/S hello *.TXT", dir, &status);
+    EXPECT_EQ(status, "Completed  (5 files found)");
+    EXPECT_EQ(Sorted(lines), Sorted(want));
+}
+
+// A specification longer than the 80 characters a path may have fails with
+// its message, the path cut to the 80-byte error text.
+TEST_F(Trawlex16, SpecificationLongerThanAPathFails) {
+    std::string dir = MakeFixtureDir("g");
+    CreateDirectoryA((dir + "\\A").c_str(), NULL);
+    std::string spec;
+    while (spec.size() <= 80) spec += "A\\..\\";
+    spec += "*.TXT";
+    Start("/G hello " + spec, dir);
+    HWND main = MainWindow();
+    ASSERT_NE(main, (HWND)NULL);
+    HWND box = WaitForWindow(process_.dwProcessId, kVersion, 30000);
+    ASSERT_NE(box, (HWND)NULL) << "no message box";
+    std::string text;
+    EnumChildWindows(box, CollectStaticText, (LPARAM)&text);
+    EXPECT_EQ(text, "File search failed for \"" + spec.substr(0, 79) + "\"");
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(WaitForStatus(main, 30000), "Completed  (0 files found)");
+}
+
 }  // namespace
