@@ -21,6 +21,7 @@ struct SavedScan {
     unsigned char context[CONTEXT_MAX + 1];
     int context_length;
     int context_match_offset;
+    int beyond_offsets;   // the saved buffer lies where a 32-bit offset cannot reach
 };
 
 // Everything one file-mode call holds; lives in the call.
@@ -33,6 +34,7 @@ struct FileScan {
     char* error_text;
     uint32_t lines_reported;
     int at_eof;         // a read found the end; the next refill need not ask again
+    int beyond_offsets; // bytes_read has wrapped: offsets no longer name positions
     int saved_held;
     SavedScan saved;
 };
@@ -116,8 +118,10 @@ int FillBuffer(const char* name, PlatFile file, unsigned char* buffer, ReadState
 
 int ScanFill(void* context, ReadState* rs) {
     FileScan* scan = (FileScan*)context;
+    uint32_t before = rs->bytes_read;
     int result =
         FillBuffer(scan->name, scan->file, scan->buffer, rs, scan->error_text, &scan->at_eof);
+    if (rs->bytes_read < before) scan->beyond_offsets = 1;
     if (result != 0) return result;
     if ((scan->options & OPT_FAST_RESPONSE) && !PumpMessages(0)) {
         ReportLine(OUT_RESULT, TERMINATED_TEXT);   // the stop stands whatever the list says
@@ -139,6 +143,7 @@ int ScanSave(void* context, const ReadState* rs, const unsigned char* match_star
     saved->context_length = (int)length;
     saved->context_match_offset = (int)(match_start - start);
     saved->state = *rs;
+    saved->beyond_offsets = scan->beyond_offsets;
     scan->saved_held = 1;
     return 0;
 }
@@ -156,7 +161,10 @@ int ScanRestore(void* context, ReadState* rs) {
         // fit the 16-bit edition's buffer_length field, which stays unused).
         unsigned length = (unsigned)(saved->bytes_read - saved->buffer_offset);
         unsigned got = 0;
-        if (Platform->seek(scan->file, saved->buffer_offset) != PLAT_OK) {
+        // Past 4 GiB the offset would name another part of the file: better
+        // a seek error than lines read from the wrong place.
+        if (scan->saved.beyond_offsets ||
+            Platform->seek(scan->file, saved->buffer_offset) != PLAT_OK) {
             result = ERR_SEEK;
         } else if (ReadFully(scan->file, scan->buffer, length, &got, 0) != 0 || got != length) {
             result = ERR_READ;
@@ -248,6 +256,7 @@ int ScanFile(char* name, const PatternElement* elements, int count, unsigned opt
     scan.error_text = error_text;
     scan.lines_reported = 0;
     scan.at_eof = 0;
+    scan.beyond_offsets = 0;
     scan.saved_held = 0;
     scan.file = 0;
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string.h>
+
+#include <map>
 #include <set>
 
 #include "common/trawlex.h"
@@ -16,6 +19,7 @@ LayerTally Tally;
 std::set<void*> Blocks;
 std::set<PlatFind*> Finds;
 std::set<PlatFile> Files;
+std::map<PlatFile, uint64_t> Positions;   // with phantom bytes: where each file stands
 
 bool Planned(long* calls, long planned) {
     ++*calls;
@@ -66,7 +70,10 @@ int GetAttributes(const char* path, unsigned* attributes) {
 int OpenRead(const char* path, PlatFile* file) {
     if (Planned(&Tally.opens, Plan.fail_open)) return PLAT_ACCESS_DENIED;
     int reason = Real->open_read(path, file);
-    if (reason == PLAT_OK) Files.insert(*file);
+    if (reason == PLAT_OK) {
+        Files.insert(*file);
+        Positions[*file] = 0;
+    }
     return reason;
 }
 
@@ -81,13 +88,25 @@ int Read(PlatFile file, void* buffer, unsigned size, unsigned* got) {
         return PLAT_OK;
     }
     if (Plan.read_limit != 0 && size > Plan.read_limit) size = Plan.read_limit;
-    return Real->read(file, buffer, size, got);
+    uint64_t& at = Positions[file];
+    if (at < Plan.phantom_bytes) {
+        if (size > Plan.phantom_bytes - at) size = (unsigned)(Plan.phantom_bytes - at);
+        memset(buffer, '\n', size);
+        at += size;
+        *got = size;
+        return PLAT_OK;
+    }
+    int reason = Real->read(file, buffer, size, got);
+    if (reason == PLAT_OK) at += *got;
+    return reason;
 }
 
 int Seek(PlatFile file, uint32_t offset) {
     if (Tally.reads_before_seek < 0) Tally.reads_before_seek = Tally.reads;
     if (Planned(&Tally.seeks, Plan.fail_seek)) return PLAT_FAILED;
-    return Real->seek(file, offset);
+    Positions[file] = offset;
+    if (offset < Plan.phantom_bytes) return Real->seek(file, 0);
+    return Real->seek(file, (uint32_t)(offset - Plan.phantom_bytes));
 }
 
 void Close(PlatFile file) {
@@ -95,6 +114,7 @@ void Close(PlatFile file) {
         Tally.misuses++;
         return;
     }
+    Positions.erase(file);
     Real->close(file);
 }
 
@@ -114,6 +134,7 @@ SearchResult Search(const std::string& specText, const std::string& exprText, un
     Blocks.clear();
     Finds.clear();
     Files.clear();
+    Positions.clear();
     Real = Platform;
     Platform = &Counting;
 

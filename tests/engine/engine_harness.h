@@ -26,6 +26,9 @@ struct LayerFaults {
     long fail_seek = 0;
     long eof_read = 0;         // this read finds the file ended, as if it had shrunk
     unsigned read_limit = 0;   // no read returns more than this; 0: as asked
+    // Every file opened reads as this many LF bytes before its own text, and
+    // a seek lands in them, as offsets of a 32-bit count would in a huge file.
+    uint64_t phantom_bytes = 0;
 };
 
 struct LayerTally {

@@ -161,6 +161,23 @@ TEST_F(FileScanTest, ReadAndSeekFailuresNameTheFile) {
     }
 }
 
+TEST_F(FileScanTest, ReadingABufferAgainPast4GiBIsASeekErrorNotTheWrongText) {
+    // Offsets count in 32 bits: there they would name a place 4 GiB earlier,
+    // and the scan would read that part again and come back here for ever.
+    tree.File("f.txt", CrossingIntoTheSecondChunk());
+    Knobs huge;
+    huge.faults.phantom_bytes = (uint64_t)1 << 32;
+    SearchResult r = Search("f.txt", "x>y", OPT_LIST_NONMATCHING, huge);
+    EXPECT_EQ(r.rc, ERR_SEEK);
+    EXPECT_EQ(r.error, "f.txt");
+    EXPECT_EQ(r.tally.seeks, 0);
+
+    // Below 4 GiB the same attempt is taken back as usual.
+    huge.faults.phantom_bytes = ((uint64_t)1 << 32) - 4 * SCAN_CHUNK;
+    EXPECT_EQ(Search("f.txt", "x>y", OPT_LIST_NONMATCHING, huge).lines,
+              (Lines{"f.txt:  ** No match **"}));
+}
+
 TEST_F(FileScanTest, AStopDuringAFastResponseScanEndsAfterTheChunk) {
     tree.File("big.txt", std::string(SCAN_CHUNK, 'a') + "\nmilk\n");
     tree.File("later.txt", "milk\n");
