@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ne_reader.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -15,14 +17,34 @@ namespace {
 
 const char kMainCaption[] = "TRAWLEX/16 -- Corvane File and Text Search";
 const char kVersion[] = "TRAWLEX/16 1.00";
+const char kMainCaption32[] = "TRAWLEX/32 -- Corvane File and Text Search";
+const char kBrowseTitle[] = "Select a file or directory";
+const char kListFull[] = "There is not enough memory\nto display any more results";
 enum {
+    kDirectory = 202,
     kCurrentFile = 204,
     kFiles = 206,
+    kText = 208,
     kResults = 216,
     kSearch = 217,
     kAbout = 220,
-    kVersionText = 231
+    kBrowse = 221,
+    kVersionText = 231,
+    kOpenFileName = 0x480   // the Open dialog's file name field
 };
+
+// Handles the messages other threads send to this one (the substitute list
+// below lives here) while waiting.
+void PumpFor(int ms) {
+    DWORD end = GetTickCount() + (DWORD)ms;
+    for (;;) {
+        MSG m;
+        while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        DWORD now = GetTickCount();
+        if ((int)(end - now) <= 0) return;
+        MsgWaitForMultipleObjects(0, NULL, FALSE, end - now, QS_ALLINPUT);
+    }
+}
 
 std::string WindowsPath(const std::string& unixPath) {
     std::string p = "Z:" + unixPath;
@@ -76,6 +98,16 @@ std::string WindowText(HWND window) {
     return Narrow(text);
 }
 
+// A control's own text, asked of it: for a window of another process the
+// system answers GetWindowText with the caption it keeps, which a combo box's
+// field does not set.
+std::string FieldText(HWND window) {
+    wchar_t text[1024] = L"";
+    SendMessageW(window, WM_GETTEXT, 1024, (LPARAM)text);
+    text[1023] = 0;
+    return Narrow(text);
+}
+
 struct FindRequest {
     DWORD process;
     const char* caption;
@@ -99,7 +131,7 @@ HWND WaitForWindow(DWORD process, const char* caption, int ms) {
         FindRequest r = {process, caption, NULL};
         EnumWindows(MatchWindow, (LPARAM)&r);
         if (r.found) return r.found;
-        Sleep(50);
+        PumpFor(50);
     }
     return NULL;
 }
@@ -161,7 +193,7 @@ std::string WaitForStatus(HWND main, int ms) {
         std::string status = WindowText(GetDlgItem(main, kCurrentFile));
         if (WindowText(GetDlgItem(main, kSearch)) == "Search" && status.find(" found)") != std::string::npos)
             return status;
-        Sleep(50);
+        PumpFor(50);
     }
     return "(no status line)";
 }
@@ -170,24 +202,29 @@ class Trawlex16 : public ::testing::Test {
 protected:
     PROCESS_INFORMATION process_ = {};
     bool started_ = false;
+    const char* caption_ = kMainCaption;
 
-    void Start(const std::string& arguments, const std::string& directory) {
-        std::string command = "\"" + WindowsPath(TRAWLEX16_PATH) + "\" " + arguments;
+    // Starts trawlex16.exe, or with `program` and `caption` the 32-bit edition.
+    void Start(const std::string& arguments, const std::string& directory, const char* program = TRAWLEX16_PATH,
+               const char* caption = kMainCaption) {
+        std::string command = "\"" + WindowsPath(program) + "\" " + arguments;
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
         std::vector<char> line(command.begin(), command.end());
         line.push_back('\0');
+        caption_ = caption;
         started_ = CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, directory.c_str(), &startup,
                                   &process_) != 0;
         ASSERT_TRUE(started_) << command;
     }
 
-    HWND MainWindow() { return WaitForWindow(process_.dwProcessId, kMainCaption, 30000); }
+    HWND MainWindow() { return WaitForWindow(process_.dwProcessId, caption_, 30000); }
 
     // A search started with /G: its lines once the run has ended.
     std::vector<std::string> Search(const std::string& arguments, const std::string& directory,
-                                    std::string* status = nullptr) {
-        Start("/G " + arguments, directory);
+                                    std::string* status = nullptr, const char* program = TRAWLEX16_PATH,
+                                    const char* caption = kMainCaption) {
+        Start("/G " + arguments, directory, program, caption);
         HWND main = MainWindow();
         EXPECT_NE(main, (HWND)NULL) << "no main window";
         if (!main) return {};
@@ -201,17 +238,26 @@ protected:
         return lines;
     }
 
-    void TearDown() override {
+    // Ends the program started last, by closing its main window.
+    void Finish() {
         if (!started_) return;
-        HWND main = WaitForWindow(process_.dwProcessId, kMainCaption, 100);
+        started_ = false;
+        HWND main = WaitForWindow(process_.dwProcessId, caption_, 100);
         if (main) PostMessageA(main, WM_CLOSE, 0, 0);
-        if (WaitForSingleObject(process_.hProcess, 15000) != WAIT_OBJECT_0) {
+        DWORD waited = WAIT_TIMEOUT;
+        for (int ms = 0; ms < 15000 && waited != WAIT_OBJECT_0; ms += 50) {
+            waited = WaitForSingleObject(process_.hProcess, 0);
+            if (waited != WAIT_OBJECT_0) PumpFor(50);
+        }
+        if (waited != WAIT_OBJECT_0) {
             TerminateProcess(process_.hProcess, 1);
-            ADD_FAILURE() << "trawlex16.exe did not end after WM_CLOSE";
+            ADD_FAILURE() << "the program did not end after WM_CLOSE";
         }
         CloseHandle(process_.hThread);
         CloseHandle(process_.hProcess);
     }
+
+    void TearDown() override { Finish(); }
 };
 
 TEST_F(Trawlex16, SearchListsMatchingLinesWithShortNames) {
@@ -330,6 +376,321 @@ TEST_F(Trawlex16, SpecificationLongerThanAPathFails) {
     EXPECT_EQ(text, "File search failed for \"" + spec.substr(0, 79) + "\"");
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(WaitForStatus(main, 30000), "Completed  (0 files found)");
+}
+
+// Where the names are 8.3 and the paths short, both editions give the same
+// lines and status; a long name shows as its 8.3 alias in the 16-bit edition.
+TEST_F(Trawlex16, SameLinesAsThe32BitEdition) {
+    std::string dir = MakeFixtureDir("h");
+    WriteText(dir + "\\ONE.TXT", "hello one\nskip\nHello twice hello\n");
+    WriteText(dir + "\\NOMATCH.TXT", "nothing here\n");
+    WriteText(dir + "\\README", "hello bare\n");
+    WriteText(dir + "\\Long name here.txt", "hello long\n");
+    CreateDirectoryA((dir + "\\SUB").c_str(), NULL);
+    WriteText(dir + "\\SUB\\TWO.TXT", "x\nhello two\n");
+    const std::string longName = "Long name here.txt";
+    std::string alias = ShortName(dir + "\\" + longName);
+    ASSERT_NE(alias, longName) << "the file system gave no short name";
+    const std::string cases[] = {"/S /N /M hello *.TXT *.NON", "/A /C Hello *.TXT README", "/S \"\" *.TXT"};
+    for (const std::string& arguments : cases) {
+        std::string status32, status16;
+        std::vector<std::string> lines32 = Search(arguments, dir, &status32, TRAWLEX32_PATH, kMainCaption32);
+        Finish();
+        std::vector<std::string> lines16 = Search(arguments, dir, &status16);
+        Finish();
+        for (std::string& line : lines32)
+            if (line.compare(0, longName.size(), longName) == 0) line = alias + line.substr(longName.size());
+        EXPECT_FALSE(lines16.empty()) << arguments;
+        EXPECT_EQ(status16, status32) << arguments;
+        EXPECT_EQ(Sorted(lines16), Sorted(lines32)) << arguments;
+    }
+}
+
+// Stop during a run: a second Search command queued behind the first reaches
+// the window inside the run (the run's state is entered before its first
+// drain), and the run ends at its next yield with its terminated line.
+TEST_F(Trawlex16, StopEndsTheRunWithItsTerminatedLine) {
+    std::string dir = MakeFixtureDir("i");
+    for (int i = 0; i < 30; i++) WriteText(dir + "\\F" + std::to_string(i) + ".TXT", "hello\n");
+    Start("hello *.TXT", dir);
+    HWND main = MainWindow();
+    ASSERT_NE(main, (HWND)NULL);
+    PostMessageA(main, WM_COMMAND, kSearch, 0);
+    PostMessageA(main, WM_COMMAND, kSearch, 0);
+    std::string status = WaitForStatus(main, 30000);
+    std::vector<std::string> lines = ResultLines(main);
+    EXPECT_EQ(status.rfind("** Terminated **  (", 0), 0u) << status;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "** Terminated **");
+    EXPECT_LT(lines.size(), 30u);
+    EXPECT_EQ(WindowText(GetDlgItem(main, kSearch)), "Search");
+}
+
+// Types a name into the open Open dialog and presses its OK button.
+void TypeIntoOpenDialog(HWND dialog, const char* name) {
+    SetWindowTextA(GetDlgItem(dialog, kOpenFileName), name);
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(dialog, WM_COMMAND, IDOK, (LPARAM)GetDlgItem(dialog, IDOK), SMTO_NORMAL, 15000, &answer);
+}
+
+// Browse: a file picked after the Open dialog moved into a subdirectory comes
+// back relative to the start directory, which is current again afterwards:
+// the next Open dialog starts there, and so does the next search.
+TEST_F(Trawlex16, BrowseNamesAreRelativeToTheStartDirectory) {
+    std::string dir = MakeFixtureDir("j");
+    CreateDirectoryA((dir + "\\SUB").c_str(), NULL);
+    WriteText(dir + "\\SUB\\F.TXT", "hello sub\n");
+    WriteText(dir + "\\G.TXT", "hello top\n");
+    Start("hello", dir);
+    HWND main = MainWindow();
+    ASSERT_NE(main, (HWND)NULL);
+    std::string startLabel = WindowText(GetDlgItem(main, kDirectory));
+
+    PostMessageA(main, WM_COMMAND, kBrowse, 0);
+    HWND open = WaitForWindow(process_.dwProcessId, kBrowseTitle, 30000);
+    ASSERT_NE(open, (HWND)NULL) << "no Open dialog";
+    TypeIntoOpenDialog(open, "SUB");
+    ASSERT_TRUE(IsWindow(open)) << "a directory's name moves the dialog, it does not end it";
+    TypeIntoOpenDialog(open, "F.TXT");
+    for (int waited = 0; IsWindow(open) && waited < 10000; waited += 50) PumpFor(50);
+    ASSERT_FALSE(IsWindow(open));
+    EXPECT_EQ(FieldText(GetDlgItem(main, kFiles)), "SUB\\F.TXT");
+    EXPECT_EQ(WindowText(GetDlgItem(main, kDirectory)), startLabel);
+
+    // The second dialog opens in the start directory: a bare name is its file.
+    PostMessageA(main, WM_COMMAND, kBrowse, 0);
+    open = WaitForWindow(process_.dwProcessId, kBrowseTitle, 30000);
+    ASSERT_NE(open, (HWND)NULL) << "no second Open dialog";
+    TypeIntoOpenDialog(open, "G.TXT");
+    for (int waited = 0; IsWindow(open) && waited < 10000; waited += 50) PumpFor(50);
+    EXPECT_EQ(FieldText(GetDlgItem(main, kFiles)), "SUB\\F.TXT G.TXT");
+
+    PostMessageA(main, WM_COMMAND, kSearch, 0);
+    PumpFor(200);
+    EXPECT_EQ(WaitForStatus(main, 30000), "Completed  (2 files found)");
+    EXPECT_EQ(Sorted(ResultLines(main)), Sorted({"SUB\\F.TXT:  hello sub", "G.TXT:  hello top"}));
+}
+
+// A results list that refuses a line: the 16-bit program's own list is
+// replaced by one of this process that takes `limit` lines and then answers
+// with the list's error for a lack of space, as a full 16-bit list does.
+struct RefusingListState {
+    int limit;
+    int added;
+    int refused;
+};
+RefusingListState RefusingList;
+const int kLbAddString16 = 0x0401;
+
+LRESULT CALLBACK RefusingListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kLbAddString16 || message == LB_ADDSTRING) {
+        if (RefusingList.added < RefusingList.limit) return RefusingList.added++;
+        RefusingList.refused++;
+        return LB_ERRSPACE;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(Trawlex16, ListThatRefusesALineGivesMessage17) {
+    std::string dir = MakeFixtureDir("k");
+    for (int i = 0; i < 6; i++) WriteText(dir + "\\F" + std::to_string(i) + ".TXT", "hello\n");
+    Start("hello *.TXT", dir);
+    HWND main = MainWindow();
+    ASSERT_NE(main, (HWND)NULL);
+
+    WNDCLASSA refusing = {};
+    refusing.lpfnWndProc = RefusingListProc;
+    refusing.hInstance = GetModuleHandleA(NULL);
+    refusing.lpszClassName = "TrawlexRefusingList";
+    RegisterClassA(&refusing);
+    RefusingList = {2, 0, 0};
+    HWND own = GetDlgItem(main, kResults);
+    ASSERT_NE(own, (HWND)NULL);
+    SetWindowLongPtrA(own, GWLP_ID, 999);
+    HWND substitute = CreateWindowExA(0, refusing.lpszClassName, "", WS_CHILD, 0, 0, 10, 10, main,
+                                      (HMENU)(INT_PTR)kResults, refusing.hInstance, NULL);
+    ASSERT_NE(substitute, (HWND)NULL);
+    ASSERT_EQ(GetDlgItem(main, kResults), substitute);
+
+    PostMessageA(main, WM_COMMAND, kSearch, 0);
+    HWND box = WaitForWindow(process_.dwProcessId, kVersion, 30000);
+    ASSERT_NE(box, (HWND)NULL) << "no message box";
+    std::string text;
+    EnumChildWindows(box, CollectStaticText, (LPARAM)&text);
+    EXPECT_EQ(text, kListFull);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(WaitForStatus(main, 30000).rfind("Completed  (", 0), 0u);
+    EXPECT_EQ(RefusingList.added, 2);
+    EXPECT_EQ(RefusingList.refused, 1) << "the run ends at the refused line";
+    DestroyWindow(substitute);
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    if (f == INVALID_HANDLE_VALUE) return bytes;
+    DWORD size = GetFileSize(f, NULL), got = 0;
+    bytes.resize(size);
+    if (!ReadFile(f, bytes.data(), size, &got, NULL) || got != size) bytes.clear();
+    CloseHandle(f);
+    return bytes;
+}
+
+// What the program asks of Windows, read back from trawlex16.exe itself.
+TEST(Trawlex16Image, AsksForWhatTheProgramNeeds) {
+    RdModule m = ReadNe(ReadWholeFile(WindowsPath(TRAWLEX16_PATH)));
+    ASSERT_EQ(m.error, "");
+    ASSERT_FALSE(m.resident.empty());
+    EXPECT_EQ(lstrcmpiA(m.resident[0].name.c_str(), "trawlex16"), 0) << m.resident[0].name;
+    EXPECT_EQ(m.windowsVersion, 0x030Au);
+    EXPECT_EQ(m.flags & 0x0003, 0x0002u) << "each instance its own data segment";
+    EXPECT_EQ(m.flags & 0x0040, 0x0040u) << "a 386 or later";
+    EXPECT_EQ(m.heap, 1024u);
+    EXPECT_EQ(m.stack, 8192u);
+    ASSERT_EQ(m.segments.size(), 2u);
+    EXPECT_EQ(m.segments[0].flags & 1, 0u) << "segment 1 holds code";
+    EXPECT_EQ(m.segments[1].flags & 1, 1u) << "segment 2 holds data";
+    EXPECT_EQ(m.autoData, 2u);
+    EXPECT_EQ(m.cs, 1u);
+    EXPECT_EQ(m.ss, 2u);
+
+    // The dialog procedures' entries, and the far calls that hand them out
+    // through procedure instances and set up the 16-bit CTL3D.
+    EXPECT_EQ(m.entries.size(), 2u);
+    for (const RdEntry& e : m.entries) EXPECT_EQ(e.flags & 1, 1u) << "entry " << e.ordinal << " exported";
+    auto imported = [&](const char* module, unsigned ordinal) {
+        for (const RdSegment::Reloc& r : m.segments[0].relocs)
+            if (r.target == 1 && r.module >= 1 && r.module <= m.moduleRefs.size() &&
+                m.moduleRefs[r.module - 1] == module && r.ordinal == ordinal)
+                return true;
+        return false;
+    };
+    const struct {
+        const char* module;
+        unsigned ordinal;
+        const char* what;
+    } wanted[] = {{"KERNEL", 91, "InitTask"},        {"USER", 5, "InitApp"},
+                  {"KERNEL", 51, "MakeProcInstance"}, {"KERNEL", 52, "FreeProcInstance"},
+                  {"USER", 87, "DialogBox"},          {"USER", 89, "CreateDialog"},
+                  {"CTL3D", 12, "Ctl3dRegister"},     {"CTL3D", 16, "Ctl3dAutoSubclass"},
+                  {"CTL3D", 13, "Ctl3dUnregister"},   {"COMMDLG", 1, "GetOpenFileName"}};
+    for (const auto& w : wanted) EXPECT_TRUE(imported(w.module, w.ordinal)) << w.what;
+}
+
+// A 32-bit dialog template, decoded into the records of the 16-bit reader.
+std::string WideText(const uint8_t* p, size_t* at, size_t size) {
+    std::wstring w;
+    while (*at + 1 < size && (p[*at] | p[*at + 1] << 8) != 0) {
+        w += (wchar_t)(p[*at] | p[*at + 1] << 8);
+        *at += 2;
+    }
+    *at += 2;
+    return Narrow(w.c_str());
+}
+
+// A name or a number: numbers of the predefined control classes become their
+// names, and class names are compared in capitals.
+std::string NameOrOrdinal(const uint8_t* p, size_t* at, size_t size, bool className) {
+    static const char* const classes[] = {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR", "COMBOBOX"};
+    unsigned first = p[*at] | p[*at + 1] << 8;
+    if (first == 0xFFFF) {
+        unsigned n = p[*at + 2] | p[*at + 3] << 8;
+        *at += 4;
+        return n >= 0x80 && n <= 0x85 ? classes[n - 0x80] : "#" + std::to_string(n);
+    }
+    std::string s = WideText(p, at, size);
+    if (className)
+        for (char& c : s) c = (char)toupper((unsigned char)c);
+    return s;
+}
+
+RdDialog ReadDialog32(HMODULE module, int id) {
+    RdDialog d;
+    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), (LPCSTR)RT_DIALOG);
+    if (!found) return d;
+    const uint8_t* p = (const uint8_t*)LockResource(LoadResource(module, found));
+    size_t size = SizeofResource(module, found);
+    auto u16 = [&](size_t at) { return (unsigned)(p[at] | p[at + 1] << 8); };
+    auto u32 = [&](size_t at) { return (uint32_t)(u16(at) | (uint32_t)u16(at + 2) << 16); };
+    d.style = u32(0);
+    unsigned count = u16(8);
+    d.x = u16(10), d.y = u16(12), d.cx = u16(14), d.cy = u16(16);
+    size_t at = 18;
+    d.menu = NameOrOrdinal(p, &at, size, false);
+    d.className = NameOrOrdinal(p, &at, size, true);
+    d.caption = WideText(p, &at, size);
+    if (d.style & DS_SETFONT) {
+        d.fontSize = u16(at);
+        at += 2;
+        d.font = WideText(p, &at, size);
+    }
+    for (unsigned i = 0; i < count; i++) {
+        at = (at + 3) & ~(size_t)3;
+        RdControl c;
+        c.style = u32(at);
+        c.x = u16(at + 8), c.y = u16(at + 10), c.cx = u16(at + 12), c.cy = u16(at + 14);
+        c.id = u16(at + 16);
+        at += 18;
+        c.className = NameOrOrdinal(p, &at, size, true);
+        c.text = NameOrOrdinal(p, &at, size, false);
+        at += 2 + u16(at);
+        d.controls.push_back(c);
+    }
+    d.ok = at <= size;
+    return d;
+}
+
+// Both editions' dialogs, from their executables, control by control: only
+// the edition's name in the main caption differs.
+TEST(Trawlex16Image, DialogsMatchThe32BitEditionControlByControl) {
+    RdModule m = ReadNe(ReadWholeFile(WindowsPath(TRAWLEX16_PATH)));
+    ASSERT_EQ(m.error, "");
+    HMODULE exe32 = LoadLibraryExA(WindowsPath(TRAWLEX32_PATH).c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(exe32, (HMODULE)NULL);
+    bool icon = false;
+    for (const RdResource& r : m.resources) icon = icon || (r.type == 14 && r.id == 101);
+    EXPECT_TRUE(icon) << "icon 101";
+    for (int id : {102, 103}) {
+        SCOPED_TRACE("dialog " + std::to_string(id));
+        const RdResource* found = nullptr;
+        for (const RdResource& r : m.resources)
+            if (r.type == 5 && r.id == (unsigned)id) found = &r;
+        ASSERT_NE(found, nullptr);
+        RdDialog d16 = ReadDialog16(found->data);
+        RdDialog d32 = ReadDialog32(exe32, id);
+        ASSERT_TRUE(d16.ok);
+        ASSERT_TRUE(d32.ok);
+        std::string caption = d32.caption;
+        size_t edition = caption.find("TRAWLEX/32");
+        if (edition != std::string::npos) caption.replace(edition, 10, "TRAWLEX/16");
+        EXPECT_EQ(d16.caption, caption);
+        if (id == 102) {
+            EXPECT_EQ(d16.caption, kMainCaption);
+        }
+        EXPECT_EQ(d16.style, d32.style);
+        EXPECT_EQ(d16.x, d32.x);
+        EXPECT_EQ(d16.y, d32.y);
+        EXPECT_EQ(d16.cx, d32.cx);
+        EXPECT_EQ(d16.cy, d32.cy);
+        EXPECT_EQ(d16.font, d32.font);
+        EXPECT_EQ(d16.fontSize, d32.fontSize);
+        ASSERT_FALSE(d32.controls.empty());
+        ASSERT_EQ(d16.controls.size(), d32.controls.size());
+        for (size_t i = 0; i < d16.controls.size(); i++) {
+            const RdControl& a = d16.controls[i];
+            const RdControl& b = d32.controls[i];
+            SCOPED_TRACE("control " + std::to_string(i) + " (" + b.text + ")");
+            EXPECT_EQ(a.id, b.id);
+            EXPECT_EQ(a.className, b.className);
+            EXPECT_EQ(a.text, b.text);
+            EXPECT_EQ(a.style, b.style);
+            EXPECT_EQ(a.x, b.x);
+            EXPECT_EQ(a.y, b.y);
+            EXPECT_EQ(a.cx, b.cx);
+            EXPECT_EQ(a.cy, b.cy);
+        }
+    }
+    FreeLibrary(exe32);
 }
 
 }  // namespace
