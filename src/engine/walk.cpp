@@ -67,6 +67,17 @@ struct WalkLevel {
     FileSpec child;
 };
 
+// "d:" names the current directory of drive d; a separator after it would
+// name the drive's root instead. On POSIX it is an ordinary name.
+int IsBareDrive(const char* path) {
+#if defined(TRAWLEX_POSIX)
+    (void)path;
+    return 0;
+#else
+    return path[0] != '\0' && path[1] == ':' && path[2] == '\0';
+#endif
+}
+
 // Builds the file pass's enumeration pattern. 0, or 1 when the path is too
 // long for the walk's texts.
 int ChooseFilePattern(const FileSpec* spec, WalkLevel* level) {
@@ -85,7 +96,7 @@ int ChooseFilePattern(const FileSpec* spec, WalkLevel* level) {
     if (Platform->get_attributes(path, &attributes) == PLAT_OK && (attributes & ATTR_DIRECTORY)) {
         level->isDirSpec = 1;
         unsigned needed = pathLen + ALL_FILES_LENGTH;
-        int addSeparator = pathLen > 0 && path[pathLen - 1] != PATH_SEPARATOR;
+        int addSeparator = pathLen > 0 && path[pathLen - 1] != PATH_SEPARATOR && !IsBareDrive(path);
         if (addSeparator) needed++;
         if (needed > WALK_TEXT_MAX) return 1;
         unsigned at = Put(level->filePattern, 0, path, pathLen);

@@ -111,6 +111,21 @@ TEST_F(WalkTest, AnAbsoluteDirectoryIsListedUnderItsOwnPath) {
     EXPECT_EQ(r.lines, (Lines{tree.Path("Sub1/a.txt"), tree.Path("Sub1/y.txt")}));
 }
 
+#if !defined(TRAWLEX_POSIX)
+TEST_F(WalkTest, ABareDriveNamesTheCurrentDirectoryOfThatDrive) {
+    // The fixture directory is the current one, on the drive of its path.
+    const std::string drive = tree.Root().substr(0, 2);
+    ASSERT_EQ(drive[1], ':') << tree.Root();
+    SearchResult listed = Search(drive, "", 0);
+    EXPECT_EQ(listed.lines, (Lines{drive + "a.txt", drive + "a.txt1", drive + "ab.txt",
+                                   drive + "b.txt", drive + "_u.txt"}));
+    EXPECT_EQ(listed.rc, 0);
+    SearchResult scanned = Search(drive, "[xyz]", OPT_SUBDIRS);
+    EXPECT_EQ(scanned.lines, (Lines{drive + "Sub1\\y.txt:  y", drive + "Sub1\\deep\\x.txt:  x",
+                                 drive + "sub2\\z.txt:  z"}));
+}
+#endif
+
 TEST_F(WalkTest, HiddenEntriesAreNeverListedScannedOrEnteredUnlessNamedAsDirectory) {
 #if defined(TRAWLEX_POSIX)
     const std::string hiddenFile = ".secret.txt", hiddenDir = ".hdir";
