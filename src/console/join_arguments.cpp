@@ -1,9 +1,12 @@
 // Joining the arguments into one command line. The shell has already split
 // the words; an argument that the parser would split again, or lose, is
 // written in quotes, with a caret before each quote inside it, so that each
-// argument stays one token: one with a blank or a quote, an empty one (an
-// empty expression still counts), and one that begins with a separator
-// (which the parser would skip).
+// argument stays one token (a quote that a caret of its own escapes already
+// gets no second one): one with a blank, an empty one (an empty
+// expression still counts), and one that begins with a separator (which the
+// parser would skip) or with a quote (which it would take as quoting). A
+// quote elsewhere in an argument splits nothing and stays as it is, since a
+// file specification has no escape that could stand for it.
 #include "console/join_arguments.h"
 
 #include "common/text_format.h"
@@ -11,11 +14,22 @@
 static int IsSeparator(unsigned char c) { return (c >= 9 && c <= 13) || c == ' ' || c == ';'; }
 
 static int NeedsQuotes(const char* arg) {
-    if (arg[0] == '\0' || IsSeparator((unsigned char)arg[0])) return 1;
+    if (arg[0] == '\0' || arg[0] == '"' || IsSeparator((unsigned char)arg[0])) return 1;
     for (const char* p = arg; *p != '\0'; p++) {
-        if (*p == ' ' || *p == '"') return 1;
+        if (*p == ' ') return 1;
     }
     return 0;
+}
+
+// A caret escapes whatever follows it, so an odd run of carets at the end of
+// an argument would take the blank after it, or the closing quote, and run
+// the token on into the next argument; only at the end of the line does it
+// stay the token's last character.
+static int EndsInUnpairedCaret(const char* arg) {
+    unsigned length = TextLength(arg);
+    unsigned run = 0;
+    while (run < length && arg[length - 1 - run] == '^') run++;
+    return run % 2 == 1;
 }
 
 int JoinArguments(int count, char* const* args, char* line, unsigned size) {
@@ -24,16 +38,21 @@ int JoinArguments(int count, char* const* args, char* line, unsigned size) {
     for (int i = 0; i < count; i++) {
         if (i > 0) OutChar(&out, ' ');
         const char* arg = args[i];
-        if (!NeedsQuotes(arg)) {
+        int quoted = NeedsQuotes(arg);
+        if (EndsInUnpairedCaret(arg) && (quoted || i + 1 < count)) return JOIN_CARET_AT_END;
+        if (!quoted) {
             OutString(&out, arg);
             continue;
         }
         OutChar(&out, '"');
+        int escaped = 0;   // the character here follows an unpaired caret
         for (const char* p = arg; *p != '\0'; p++) {
-            if (*p == '"') OutChar(&out, '^');
+            // A quote that a caret of the argument already escapes needs no other.
+            if (*p == '"' && !escaped) OutChar(&out, '^');
             OutChar(&out, *p);
+            escaped = (*p == '^') && !escaped;
         }
         OutChar(&out, '"');
     }
-    return out.cut;
+    return out.cut ? JOIN_TOO_LONG : JOIN_OK;
 }

@@ -5,8 +5,14 @@
 // Room for two full 1023-character texts, their quoting and the switches.
 enum { CONSOLE_LINE_SIZE = 8192 };
 
-// Joins `count` arguments with blanks into `line` (`size` bytes). Returns 0,
-// or 1 when the line did not fit (it is then cut and must not be used).
+enum {
+    JOIN_OK = 0,
+    JOIN_TOO_LONG = 1,        // the line did not fit (it is cut and must not be used)
+    JOIN_CARET_AT_END = 2     // an argument's last ^ would take the character after it
+};
+
+// Joins `count` arguments with blanks into `line` (`size` bytes). Returns
+// JOIN_OK, or why the line must not be parsed.
 int JoinArguments(int count, char* const* args, char* line, unsigned size);
 
 #endif

@@ -19,6 +19,8 @@
 #define CONSOLE_SWITCH_CHARS "-"
 #define TOO_LONG_MESSAGE \
     "Command line too long: the expression and the file specifications may hold at most 1023 characters each"
+#define CARET_MESSAGE \
+    "An argument that ends in an unpaired ^ must be the last one and hold no blank: its ^ would take the character after it"
 
 enum { STATUS_LINE_SIZE = 64 };
 
@@ -74,9 +76,10 @@ int main(int argc, char** argv) {
     ConsoleOutputBegin();
     ConsoleInterruptBegin();
 
-    if (JoinArguments(argc - 1, argv + 1, CommandLine, sizeof CommandLine) != 0) {
-        ConsoleMessage(TOO_LONG_MESSAGE);
-        return EXIT_TOO_LONG;
+    int joined = JoinArguments(argc - 1, argv + 1, CommandLine, sizeof CommandLine);
+    if (joined != JOIN_OK) {
+        ConsoleMessage(joined == JOIN_TOO_LONG ? TOO_LONG_MESSAGE : CARET_MESSAGE);
+        return EXIT_REFUSED;
     }
     CommandLineOutputs outputs = {FileSpecText, sizeof FileSpecText, ExpressionText,
                                   sizeof ExpressionText, ErrorText, sizeof ErrorText};
@@ -90,7 +93,7 @@ int main(int argc, char** argv) {
     // Searching for a cut text would search for something never asked for.
     if (overflow) {
         ConsoleMessage(TOO_LONG_MESSAGE);
-        return EXIT_TOO_LONG;
+        return EXIT_REFUSED;
     }
 
     ErrorText[0] = '\0';

@@ -45,5 +45,5 @@ const char UsageText[] =
     "\n"
     "Results go to standard output, messages and the closing status line to\n"
     "standard error. Ctrl-C stops the search; a second Ctrl-C ends at once.\n"
-    "Exit status: 0 done, 1 to 17 the error's number, 64 command line too long,\n"
-    "130 stopped.\n";
+    "Exit status: 0 done, 1 to 17 the error's number, 64 command line refused (too\n"
+    "long, or a ^ ending an argument that is not the last), 130 stopped.\n";

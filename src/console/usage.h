@@ -2,9 +2,10 @@
 #ifndef TRAWLEX_CONSOLE_USAGE_H
 #define TRAWLEX_CONSOLE_USAGE_H
 
-// Exit status of a command line whose texts do not fit their buffers; the
+// Exit status of a command line refused before parsing or searching: its
+// texts do not fit their buffers, or a caret would join two arguments. The
 // other failures exit with their ErrorCode.
-enum { EXIT_TOO_LONG = 64 };
+enum { EXIT_REFUSED = 64 };
 
 extern const char UsageText[];
 extern const char VersionLine[];

@@ -11,7 +11,10 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -231,6 +234,58 @@ TEST_F(ConsoleTreeTest, ResultLinesOfTheMainOptions) {
     }
 }
 
+// What a disk may hold, searched by the program itself: a line of 1 MiB, a
+// file of LFs only, CR-only lines, an empty file, NUL and high bytes, no final
+// LF, and beside them a FIFO, a socket, a device node and a link back up. The
+// run must end, list what it can read and never open the special files (the
+// FIFO would wait for a writer for ever).
+TEST_F(ConsoleTest, AHostileTreeIsSearchedToTheEndWithoutOpeningSpecialFiles) {
+    Dir("d");
+    Dir("d/sub");
+    File("d/big.txt", std::string(1 << 20, 'm') + "needle" + std::string(5000, 'm') + "\nneedle\n");
+    File("d/cr.txt", "one\rtwo needle\rthree\r");
+    File("d/empty.txt", "");
+    File("d/lf.txt", std::string(100000, '\n'));
+    File("d/nul.txt", std::string("a\0b needle\0c\n", 13));
+    File("d/high.txt", "\x80\xff needle \xe9\n");
+    File("d/nolf.txt", "first\nlast needle");
+    File("d/sub/z.txt", "needle\n");
+    ASSERT_EQ(mkfifo((root + "/d/fifo").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo((root + "/d/sub/fifo.txt").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("..", (root + "/d/sub/up").c_str()), 0);
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::string sockPath = root + "/d/sock";
+    ASSERT_LT(sockPath.size(), sizeof address.sun_path);
+    memcpy(address.sun_path, sockPath.c_str(), sockPath.size() + 1);
+    ASSERT_EQ(bind(sock, (sockaddr*)&address, sizeof address), 0);
+    if (mknod((root + "/d/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        printf("no device node: not running as root\n");
+
+    // The 1 MiB line is cut at every chunk's end; the needle begins piece 33.
+    const std::string matches = "d/big.txt:  [33]  needle" + std::string(122, 'm') + "....\n" +
+                                "d/cr.txt:  [1]  one\rtwo needle\rthree\n"
+                                "d/empty.txt:  ** No match **\n"
+                                "d/high.txt:  [1]  \x80\xff needle \xe9\n"
+                                "d/lf.txt:  ** No match **\n"
+                                "d/nolf.txt:  [2]  last needle\n"
+                                "d/nul.txt:  [1]  a\x01" "b needle\x01" "c\n"
+                                "d/sub/z.txt:  [1]  needle\n";
+    Outcome r = RunProgram({"-snm", "needle", "d"}, Here());
+    EXPECT_EQ(r.out, matches);
+    EXPECT_EQ(r.err, "Completed  (6 files found)\n");
+    EXPECT_EQ(r.exitCode, 0);
+
+    r = RunProgram({"-s", "-f", "d"}, Here());
+    EXPECT_EQ(r.out, "d/big.txt\nd/cr.txt\nd/empty.txt\nd/high.txt\nd/lf.txt\nd/nolf.txt\n"
+                     "d/nul.txt\nd/sub/z.txt\n");
+    EXPECT_EQ(r.err, "Completed  (8 files found)\n");
+    EXPECT_EQ(r.exitCode, 0);
+    close(sock);
+}
+
 TEST_F(ConsoleTreeTest, AbsolutePathsAreValuesNotSwitches) {
     Outcome r = RunProgram({"-n", "again", root + "/sub/c.txt"});
     EXPECT_EQ(r.out, root + "/sub/c.txt:  [1]  Hello again\n");
@@ -257,6 +312,60 @@ TEST_F(ConsoleTreeTest, CommandLineAndSearchErrorsEndWithTheirCode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0].substr(0, 20));
+        Outcome r = RunProgram(c.args, Here());
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+    }
+}
+
+TEST_F(ConsoleTest, EachArgumentStaysOneTokenWithItsQuotesAndCarets) {
+    File("q.txt", "say \"hi\" now\n\"quoted\"\n;semi\nx^y\nx  b\n");
+    File("name\"with-quote", "hello\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* out;
+    } cases[] = {
+        {{"-n", "say \"hi\"", "q.txt"}, "q.txt:  [1]  say \"hi\" now\n"},
+        {{"-n", "\"quoted\"", "q.txt"}, "q.txt:  [2]  \"quoted\"\n"},
+        {{"-n", "\"hi", "q.txt"}, "q.txt:  [1]  say \"hi\" now\n"},
+        // A quote the argument escapes itself, and an escaped caret before one.
+        {{"-n", "say ^\"hi^\" now", "q.txt"}, "q.txt:  [1]  say \"hi\" now\n"},
+        {{"-n", "x^^y", "q.txt"}, "q.txt:  [4]  x^y\n"},
+        {{"-n", ";semi", "q.txt"}, "q.txt:  [3]  ;semi\n"},
+        {{"-n", "x^ ^ b", "q.txt"}, "q.txt:  [5]  x  b\n"},
+        // A file name with a quote in it is named as it is.
+        {{"hello", "name\"with-quote"}, "name\"with-quote:  hello\n"},
+        {{"-f", "name\"with*"}, "name\"with-quote\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        Outcome r = RunProgram(c.args, Here());
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+    }
+}
+
+TEST_F(ConsoleTest, AnUnpairedCaretEndingAnArgumentIsRefusedUnlessItEndsTheLine) {
+    File("a.txt", "x a.txt\n");
+    const char* refused =
+        "An argument that ends in an unpaired ^ must be the last one and hold no blank: "
+        "its ^ would take the character after it\n";
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* err;
+    } cases[] = {
+        // Joined, "x^ a.txt" would search every file for "x a.txt".
+        {{"x^", "a.txt"}, 64, refused},
+        {{"-f", "a.txt", "x^^^", "-t", "y"}, 64, refused},
+        {{"a b^"}, 64, refused},
+        // At the end of the line the caret stays the expression's last character.
+        {{"x^"}, 8, "Expression incomplete\nCompleted  (0 files found)\n"},
+        {{"-f", "a.txt", "-t", "x^"}, 8, "Expression incomplete\nCompleted  (0 files found)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
         Outcome r = RunProgram(c.args, Here());
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, c.err);
