@@ -3,6 +3,7 @@
 // "-" only, since "/" begins absolute paths here), the search runs with the
 // console shell behind ReportLine and PumpMessages, and the end is told on
 // standard error: a message for an error, then the status line.
+#include <errno.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -29,27 +30,15 @@ static char FileSpecText[TEXT_BUFFER_SIZE];
 static char ExpressionText[TEXT_BUFFER_SIZE];
 static char ErrorText[ERROR_TEXT_SIZE];
 
+// Writes all of `text`; 0, or the errno of the write that failed.
 static int WriteText(int fd, const char* text) {
     unsigned length = TextLength(text);
     while (length > 0) {
         ssize_t n = write(fd, text, length);
-        if (n <= 0) return 1;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
         text += n;
         length -= (unsigned)n;
-    }
-    return 0;
-}
-
-// -h, --help and --version stand for themselves wherever they are given.
-static int AnswerInfoRequest(int argc, char** argv, int* status) {
-    for (int i = 1; i < argc; i++) {
-        const char* text = 0;
-        if (strcmp(argv[i], "-h") == 0 || strcmp(argv[i], "--help") == 0) text = UsageText;
-        if (strcmp(argv[i], "--version") == 0) text = VersionLine;
-        if (text != 0) {
-            *status = WriteText(1, text) == 0 ? 0 : ERR_LIST_FULL;
-            return 1;
-        }
     }
     return 0;
 }
@@ -67,6 +56,23 @@ static void ShowWriteError(int error) {
     OutString(&out, "Write error on standard output: ");
     OutString(&out, strerror(error));
     ConsoleMessage(message);
+}
+
+// -h, --help and --version stand for themselves wherever they are given. A
+// text that cannot be written fails as the results would.
+static int AnswerInfoRequest(int argc, char** argv, int* status) {
+    for (int i = 1; i < argc; i++) {
+        const char* text = 0;
+        if (strcmp(argv[i], "-h") == 0 || strcmp(argv[i], "--help") == 0) text = UsageText;
+        if (strcmp(argv[i], "--version") == 0) text = VersionLine;
+        if (text != 0) {
+            int error = WriteText(1, text);
+            if (error != 0) ShowWriteError(error);
+            *status = error == 0 ? 0 : ERR_LIST_FULL;
+            return 1;
+        }
+    }
+    return 0;
 }
 
 int main(int argc, char** argv) {

@@ -477,6 +477,12 @@ TEST(ConsoleInfo, HelpAndVersion) {
     Outcome version = RunProgram({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, VERSION_TEXT "\n");
+
+    RunSetup full;
+    full.stdoutPath = "/dev/full";
+    Outcome unwritten = RunProgram({"--help"}, full);
+    EXPECT_EQ(unwritten.exitCode, 17);
+    EXPECT_EQ(unwritten.err, "Write error on standard output: No space left on device\n");
 }
 
 }  // namespace
