@@ -22,8 +22,10 @@ foreach(symbol Start16 __bss16_start __data16_end)
 endforeach()
 math(EXPR bss "${value___data16_end} - ${value___bss16_start}")
 
+# The module name in capitals, as 16-bit Windows keeps module names: it
+# finds a running copy (and GetModuleHandle a name) by the capitalised name.
 file(WRITE ${WORK}/trawlex16.manifest
-"module trawlex16
+"module TRAWLEX16
 description TRAWLEX/16 1.00
 windows 3.10
 heap 1024

@@ -541,7 +541,7 @@ TEST(Trawlex16Image, AsksForWhatTheProgramNeeds) {
     RdModule m = ReadNe(ReadWholeFile(WindowsPath(TRAWLEX16_PATH)));
     ASSERT_EQ(m.error, "");
     ASSERT_FALSE(m.resident.empty());
-    EXPECT_EQ(lstrcmpiA(m.resident[0].name.c_str(), "trawlex16"), 0) << m.resident[0].name;
+    EXPECT_EQ(m.resident[0].name, "TRAWLEX16") << "the module name, in capitals as Windows compares it";
     EXPECT_EQ(m.windowsVersion, 0x030Au);
     EXPECT_EQ(m.flags & 0x0003, 0x0002u) << "each instance its own data segment";
     EXPECT_EQ(m.flags & 0x0040, 0x0040u) << "a 386 or later";
