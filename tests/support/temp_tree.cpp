@@ -41,9 +41,44 @@ TempTree::TempTree() {
     throw std::runtime_error("no temporary directory");
 }
 
+#if !defined(TRAWLEX_POSIX)
+// Removes a tree through the system's long-path form, which also reaches
+// fixtures whose paths go beyond MAX_PATH (the library's removal does not).
+static void RemoveLongTree(const std::wstring& path) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = data.cFileName;
+            if (name == L"." || name == L"..") continue;
+            std::wstring child = path + L"\\" + name;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveLongTree(child);
+            } else {
+                SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(child.c_str());
+            }
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+    }
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryW(path.c_str());
+}
+#endif
+
 TempTree::~TempTree() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    std::error_code failed;
+    fs::remove_all(root_, failed);
+#if !defined(TRAWLEX_POSIX)
+    if (failed || fs::exists(root_, failed)) {
+        wchar_t wide[MAX_PATH];
+        int n = MultiByteToWideChar(CP_ACP, 0, root_.c_str(), -1, wide, MAX_PATH);
+        for (int i = 0; i < n; i++) {
+            if (wide[i] == L'/') wide[i] = L'\\';   // the long-path form takes no '/'
+        }
+        if (n > 0) RemoveLongTree(std::wstring(L"\\\\?\\") + wide);
+    }
+#endif
 }
 
 std::string TempTree::Path(const std::string& relative) const {
