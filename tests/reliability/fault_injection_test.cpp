@@ -99,9 +99,8 @@ protected:
     return ::testing::AssertionSuccess();
 }
 
-long Points = 0;   // fault points tried, for the log
-
 TEST_F(FaultInjection, EveryHeapRequestFailingEndsWithOutOfMemory) {
+    long points = 0;
     for (const Config& c : Configs) {
         MemRun clean = Clean(c);
         long requests = tree.counts.takes;
@@ -117,10 +116,10 @@ TEST_F(FaultInjection, EveryHeapRequestFailingEndsWithOutOfMemory) {
             EXPECT_EQ(run.error, "") << at;
             EXPECT_TRUE(IsPrefix(run.lines, clean.lines)) << at;
             EXPECT_LE(run.count, clean.count) << at;
-            Points++;
+            points++;
         }
     }
-    printf("heap: %ld points\n", Points);
+    printf("heap: %ld points\n", points);
 }
 
 TEST_F(FaultInjection, EveryReadFailingEndsWithReadErrorNamingTheFile) {
@@ -167,6 +166,7 @@ TEST_F(FaultInjection, EverySetPositionFailingEndsWithSeekErrorNamingTheFile) {
 }
 
 TEST_F(FaultInjection, ShortReadsGiveTheSameResult) {
+    long points = 0;
     for (const Config& c : Configs) {
         MemRun clean = Clean(c);
         for (unsigned limit : {1u, 3u, 4095u, 32767u}) {
@@ -178,8 +178,10 @@ TEST_F(FaultInjection, ShortReadsGiveTheSameResult) {
             EXPECT_EQ(run.lines, clean.lines) << at;
             EXPECT_EQ(run.count, clean.count) << at;
             EXPECT_EQ(run.unbalanced, "") << at;
+            points++;
         }
     }
+    printf("short reads: %ld points\n", points);
 }
 
 TEST_F(FaultInjection, EnumerationFailuresEndWithFileSearchFailedAndClose) {

@@ -159,6 +159,31 @@ TEST(ChangingFiles, GrowingAndShrinkingUnderTheScan) {
     EXPECT_EQ(run.unbalanced, "");
 }
 
+// The fuzz targets search the in-memory tree as root: a specification that
+// names the machine's root, climbs above the tree or points into /proc must
+// find nothing there, while one that climbs and comes back stays inside.
+// (With subdirectories, ".." is also looked up below each directory, where
+// "d/.." names the tree's own root again.)
+TEST(Confinement, PathsOutsideTheInMemoryTreeFindNothing) {
+    MemTree tree;
+    MemAddFile(&tree, "a.txt", "root\n");
+    MemAddFile(&tree, "d" + Sep + "b.txt", "root\n");
+    const std::string outside[] = {
+        Sep, Sep + "*", "..", ".." + Sep + "*", Sep + "proc" + Sep + "self" + Sep + "status",
+        Sep + "etc" + Sep + "passwd", "." + Sep + ".." + Sep + "a.txt",
+        "d" + Sep + ".." + Sep + ".." + Sep + "a.txt",
+    };
+    for (const std::string& spec : outside) {
+        MemRun run = MemSearch(&tree, spec, "root", 0);
+        EXPECT_EQ(run.rc, RC_NO_MATCH) << spec;
+        EXPECT_EQ(run.lines, std::vector<std::string>{spec + ":  ** Not found **"}) << spec;
+        EXPECT_TRUE(tree.counts.opened_paths.empty()) << spec;
+        EXPECT_EQ(run.unbalanced, "") << spec;
+    }
+    MemRun inside = MemSearch(&tree, "d" + Sep + ".." + Sep + "a.txt", "root", 0);
+    EXPECT_EQ(inside.lines, std::vector<std::string>{"d" + Sep + ".." + Sep + "a.txt:  root"});
+}
+
 TEST(ChangingFiles, RemovedBetweenListingAndOpenIsUnavailableAndTheSearchGoesOn) {
     MemTree tree;
     MemAddFile(&tree, "d" + Sep + "a.txt", "needle\n");

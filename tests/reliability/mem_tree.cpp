@@ -23,7 +23,7 @@ char ExactLookup;                    // the handle of a one-entry lookup
 std::map<PlatFind*, std::string> OpenPatterns;   // what each open enumeration was asked for
 
 struct OpenFile {
-    std::string path;
+    size_t node;     // index into the tree's nodes, which a search never adds to
     size_t offset;
     bool open;
 };
@@ -218,7 +218,7 @@ int MemOpenRead(const char* path, PlatFile* file) {
         Tree->counts.open_failures++;
         return PLAT_FILE_NOT_FOUND;
     }
-    Files.push_back(OpenFile{node->path, 0, true});
+    Files.push_back(OpenFile{(size_t)(node - &Tree->nodes[0]), 0, true});
     Tree->counts.opens++;
     *file = (PlatFile)Files.size();   // never 0
     return PLAT_OK;
@@ -238,9 +238,7 @@ int MemRead(PlatFile file, void* buffer, unsigned size, unsigned* got) {
         MemNode* g = Find(Tree->faults.grow_path);
         if (g) g->data = Tree->faults.grow_data;
     }
-    MemNode* node = Find(f->path);
-    const std::string empty;
-    const std::string& data = node ? node->data : empty;
+    const std::string& data = Tree->nodes[f->node].data;
     size_t left = f->offset < data.size() ? data.size() - f->offset : 0;
     size_t k = std::min((size_t)size, left);
     if (Tree->faults.short_read && k > Tree->faults.short_read) k = Tree->faults.short_read;
