@@ -378,6 +378,34 @@ TEST_F(Trawlex16, SpecificationLongerThanAPathFails) {
     EXPECT_EQ(WaitForStatus(main, 30000), "Completed  (0 files found)");
 }
 
+// Inside a specification whose directory takes most of the 80 characters, a
+// file whose path fits is searched, and a subdirectory whose walk would not
+// fit (its path, a separator and the name part) is listed as unavailable.
+TEST_F(Trawlex16, SubdirectoryPastThePathLimitIsUnavailable) {
+    std::string dir = MakeFixtureDir("l");
+    std::string prefix, path = dir;
+    for (char c = 'A'; c <= 'E'; c++) {
+        std::string name = std::string(8, c) + "." + std::string(3, c);
+        prefix += name + "\\";
+        path += "\\" + name;
+        CreateDirectoryA(path.c_str(), NULL);
+    }
+    WriteText(path + "\\F.TXT", "hello inside\n");
+    CreateDirectoryA((path + "\\FFFFFFFF.FFF").c_str(), NULL);
+    WriteText(path + "\\FFFFFFFF.FFF\\G.TXT", "hello too deep\n");
+    ASSERT_EQ(prefix.size(), 65u);
+    std::string status;
+    std::vector<std::string> lines = Search("/S hello " + prefix + "*.TXT", dir, &status);
+    EXPECT_EQ(status, "Completed  (1 file found)");
+    ASSERT_EQ(lines.size(), 2u);
+    std::vector<std::string> sorted = Sorted(lines);
+    // The unavailable line's path is fitted to the line's width like every path.
+    const std::string unavailable = "\\FFFFFFFF.FFF:  ** Unavailable **";
+    EXPECT_EQ(sorted[0].rfind("AAAAAAAA.AAA\\", 0), 0u) << sorted[0];
+    EXPECT_EQ(sorted[0].substr(sorted[0].size() - unavailable.size()), unavailable) << sorted[0];
+    EXPECT_EQ(sorted[1], prefix + "F.TXT:  hello inside");
+}
+
 // Where the names are 8.3 and the paths short, both editions give the same
 // lines and status; a long name shows as its 8.3 alias in the 16-bit edition.
 TEST_F(Trawlex16, SameLinesAsThe32BitEdition) {
