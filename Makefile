@@ -5,6 +5,7 @@ NATIVE := build/native
 NATIVE16 := build/native16
 WIN32 := build/win32
 ASAN ?= build/asan
+ASAN16 ?= build/asan16
 FUZZ ?= build/fuzz
 FUZZ_SECONDS ?= 60
 WINEPREFIX ?= $(CURDIR)/build/wineprefix
@@ -44,14 +45,20 @@ test-win32: win32
 	xvfb-run -a sh -c 'wineserver -p; wine wineboot </dev/null >/dev/null 2>&1; cd $(WIN32) && ctest --output-on-failure -j 4; rc=$$?; wineserver -k; exit $$rc'
 
 # The whole native suite under AddressSanitizer, UndefinedBehaviorSanitizer and
-# LeakSanitizer, built with clang; any report aborts its test and fails the run.
+# LeakSanitizer, built with clang, once with each edition's widths and limits
+# (the 16-bit one has the smallest buffers); any report aborts its test and
+# fails the run.
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 asan: deps
 	CC=clang CXX=clang++ cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAWLEX_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
+	CC=clang CXX=clang++ cmake -S . -B $(ASAN16) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAWLEX_SANITIZE=ON -DTRAWLEX_PROFILE_16=ON >/dev/null
+	cmake --build $(ASAN16) -j $(JOBS)
 
 test-asan: asan
-	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1 \
-	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN16) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
 # libFuzzer targets (fuzz/), each run for FUZZ_SECONDS at once; `make test-fuzz
 # FUZZ_SECONDS=3600` is a longer campaign.
