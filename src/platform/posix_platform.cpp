@@ -6,6 +6,8 @@
 // bytes, the order the Windows edition gets from its file systems; so output
 // is reproducible and the editions agree. The block is taken through
 // Platform->take, so a layer wrapped around this one sees (and may refuse) it.
+// The listing closed last may serve the next enumeration of the same
+// directory, when nothing in it has changed (see KeptList).
 //
 // Attributes: a name beginning with a dot is hidden; anything that is neither
 // a regular file nor a directory (FIFO, socket, device, a dangling link) is a
@@ -21,6 +23,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -28,13 +31,26 @@ namespace {
 // Local text for building "directory/name" when an entry is examined.
 enum { LOCAL_PATH_SIZE = 4096 };
 
+// What the directory was like when its listing was read: its identity and
+// the times at which its entries or its own attributes last changed. Adding,
+// removing or renaming an entry changes the modification time; anything that
+// sets that time back changes the change time.
+struct DirStamp {
+    uint64_t device, inode;
+    int64_t modifiedSeconds, changedSeconds;
+    long modifiedNanoseconds, changedNanoseconds;
+};
+
 // One enumeration's names: the header, the directory prefix and the names,
 // each terminated and each preceded by the entry's type byte as the directory
 // reported it, then `filled` offsets of the names from the characters' start.
+// Offsets, not pointers, so that the block can be copied as it is.
 struct NameList {
     unsigned filled;         // names held, sorted
     unsigned prefixLength;   // the directory prefix, trailing separator included
     unsigned offsetsAt;      // where the offsets begin, from the block's start
+    unsigned keepable;       // read from the directory, which had long been unchanged
+    DirStamp stamp;          // the directory when it was read
 };
 
 // The first block of a listing; a larger directory grows it by doubling, so
@@ -43,6 +59,90 @@ enum { LIST_FIRST_SIZE = 4096 };
 
 char* ListChars(NameList* list) { return (char*)(list + 1); }
 unsigned* ListOffsets(NameList* list) { return (unsigned*)((char*)list + list->offsetsAt); }
+// The whole listing: header, characters and offsets, nothing outside it.
+unsigned ListBytes(const NameList* list) {
+    return list->offsetsAt + list->filled * (unsigned)sizeof(unsigned);
+}
+
+void StampOf(const struct stat* info, DirStamp* stamp) {
+    stamp->device = (uint64_t)info->st_dev;
+    stamp->inode = (uint64_t)info->st_ino;
+    stamp->modifiedSeconds = (int64_t)info->st_mtim.tv_sec;
+    stamp->modifiedNanoseconds = (long)info->st_mtim.tv_nsec;
+    stamp->changedSeconds = (int64_t)info->st_ctim.tv_sec;
+    stamp->changedNanoseconds = (long)info->st_ctim.tv_nsec;
+}
+
+int SameStamp(const DirStamp* a, const DirStamp* b) {
+    return a->device == b->device && a->inode == b->inode &&
+           a->modifiedSeconds == b->modifiedSeconds &&
+           a->modifiedNanoseconds == b->modifiedNanoseconds &&
+           a->changedSeconds == b->changedSeconds &&
+           a->changedNanoseconds == b->changedNanoseconds;
+}
+
+// The walk enumerates each directory twice in a row, its files and then its
+// subdirectories. The listing that an enumeration closes last is kept here,
+// outside the heap, and the very next enumeration, if it is of the same
+// directory and the directory is as it was, starts from a copy of it instead
+// of reading the directory again. Any other enumeration drops it. Attributes
+// are still looked at as each entry is reached.
+//
+// "As it was" rests on the directory's times, which file systems keep in
+// steps (a clock tick, up to two seconds on some): a change in the same step
+// as the one before it leaves them as they were. So only a listing of a
+// directory whose both times lay KEEP_AGE_SECONDS back when it was read is
+// kept; any later change gives a later time, and the stamp differs.
+enum { KEPT_LIST_SIZE = 65536, KEEP_AGE_SECONDS = 3 };
+unsigned KeptList[KEPT_LIST_SIZE / sizeof(unsigned)];
+unsigned KeptBytes;   // 0: nothing kept
+
+void KeepList(const NameList* list) {
+    unsigned bytes = ListBytes(list);
+    KeptBytes = 0;
+    if (!list->keepable || bytes > sizeof KeptList) return;
+    memcpy(KeptList, list, bytes);
+    ((NameList*)KeptList)->keepable = 0;   // a copy serves one enumeration only
+    KeptBytes = bytes;
+}
+
+// The directory that the first `prefixLength` characters of `pattern` name,
+// as a path to open: "." for none. 0, or 1 when it does not fit.
+int DirectoryText(const char* pattern, unsigned prefixLength, char* dir, unsigned size) {
+    if (prefixLength + 2 > size) return 1;
+    if (prefixLength == 0) {
+        dir[0] = '.';
+        dir[1] = '\0';
+    } else {
+        memcpy(dir, pattern, prefixLength);
+        dir[prefixLength] = '\0';
+    }
+    return 0;
+}
+
+// A copy of the kept listing when it is that of the directory `dir`, which
+// `pattern`'s first prefixLength characters name, and the directory is as it
+// was; PLAT_OK, PLAT_NO_MEMORY, or PLAT_FAILED when none is kept for it. The
+// kept listing is dropped either way.
+int TakeKeptList(const char* pattern, unsigned prefixLength, const char* dir, PlatFind* find) {
+    unsigned bytes = KeptBytes;
+    KeptBytes = 0;
+    if (bytes == 0) return PLAT_FAILED;
+    NameList* kept = (NameList*)KeptList;
+    if (kept->prefixLength != prefixLength || memcmp(ListChars(kept), pattern, prefixLength) != 0)
+        return PLAT_FAILED;
+    struct stat info;
+    DirStamp now;
+    if (stat(dir, &info) != 0) return PLAT_FAILED;   // read again, for the reason
+    StampOf(&info, &now);
+    if (!SameStamp(&now, &kept->stamp)) return PLAT_FAILED;
+    NameList* list = (NameList*)Platform->take(bytes);
+    if (!list) return PLAT_NO_MEMORY;
+    memcpy(list, kept, bytes);
+    find->handle = list;
+    find->position = 0;
+    return PLAT_OK;
+}
 
 void* PosixTake(unsigned size) { return malloc(size != 0 ? size : 1); }
 
@@ -133,18 +233,15 @@ int CompareNames(const void* left, const void* right) {
 }
 
 // Reads the directory named by the first `prefixLength` characters of `pattern`.
-int OpenList(const char* pattern, unsigned prefixLength, PlatFind* find) {
-    char dir[LOCAL_PATH_SIZE];
-    if (prefixLength + 2 > sizeof dir) return PLAT_FAILED;
-    if (prefixLength == 0) {
-        dir[0] = '.';
-        dir[1] = '\0';
-    } else {
-        memcpy(dir, pattern, prefixLength);
-        dir[prefixLength] = '\0';
-    }
+// `dir` is that directory as DirectoryText gives it.
+int OpenList(const char* pattern, unsigned prefixLength, const char* dir, PlatFind* find) {
     DIR* stream = opendir(dir);
     if (!stream) return ReasonOf(errno, PLAT_PATH_NOT_FOUND);
+    // The stamp comes before the names, so a change while they are read
+    // shows as a later stamp, never as names older than the stamp.
+    struct timespec now;
+    struct stat info;
+    int stamped = clock_gettime(CLOCK_REALTIME, &now) == 0 && fstat(dirfd(stream), &info) == 0;
 
     unsigned size = LIST_FIRST_SIZE;
     if (size < sizeof(NameList) + prefixLength + 1) size = (unsigned)sizeof(NameList) + prefixLength + 1;
@@ -155,6 +252,12 @@ int OpenList(const char* pattern, unsigned prefixLength, PlatFind* find) {
     }
     list->filled = 0;
     list->prefixLength = prefixLength;
+    list->keepable = 0;
+    if (stamped) {
+        StampOf(&info, &list->stamp);
+        list->keepable = list->stamp.modifiedSeconds + KEEP_AGE_SECONDS < (int64_t)now.tv_sec &&
+                         list->stamp.changedSeconds + KEEP_AGE_SECONDS < (int64_t)now.tv_sec;
+    }
     char* chars = ListChars(list);
     memcpy(chars, pattern, prefixLength);
     chars[prefixLength] = '\0';
@@ -234,8 +337,18 @@ int PosixFindFirst(const char* pattern, PlatFind* find) {
     // The engine asks for whole directories with ALL_FILES_PATTERN as the name;
     // any other name is an exact lookup (names with wildcard characters are
     // matched by the engine, never here).
-    if (strcmp(pattern + prefixLength, ALL_FILES_PATTERN) == 0)
-        return OpenList(pattern, prefixLength, find);
+    if (strcmp(pattern + prefixLength, ALL_FILES_PATTERN) == 0) {
+        char dir[LOCAL_PATH_SIZE];
+        if (DirectoryText(pattern, prefixLength, dir, sizeof dir) != 0) {
+            KeptBytes = 0;
+            return PLAT_FAILED;
+        }
+        int reason = TakeKeptList(pattern, prefixLength, dir, find);
+        if (reason == PLAT_OK) SetListEntry(find);
+        if (reason != PLAT_FAILED) return reason;
+        return OpenList(pattern, prefixLength, dir, find);
+    }
+    KeptBytes = 0;
     return LookUpExact(pattern, prefixLength, find);
 }
 
@@ -248,7 +361,10 @@ int PosixFindNext(PlatFind* find) {
 }
 
 void PosixFindClose(PlatFind* find) {
-    if (find->handle) Platform->release(find->handle);
+    if (find->handle) {
+        KeepList((const NameList*)find->handle);
+        Platform->release(find->handle);
+    }
     find->handle = 0;
     find->position = 0;
 }

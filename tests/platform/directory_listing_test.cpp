@@ -1,0 +1,318 @@
+// The POSIX layer's directory listings: the listing an enumeration closes is
+// kept, so that the walk's second pass over the same directory need not read
+// it again. These tests check that a kept listing serves only the very next
+// enumeration of a directory that cannot have changed, that it then gives
+// exactly what reading the directory again gives, and that everything taken
+// for it is given back.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/edition.h"
+#include "platform/platform.h"
+#include "support/fault_platform.h"
+#include "support/temp_tree.h"
+
+namespace {
+
+// A layer over the installed one that notes the size of every block taken,
+// so a test can tell a listing read from the directory from a copied one.
+const PlatformLayer* Below;
+std::vector<unsigned> TakeSizes;
+
+void* NoteTake(unsigned size) {
+    TakeSizes.push_back(size);
+    return Below->take(size);
+}
+void Release(void* block) { Below->release(block); }
+int FindFirst(const char* pattern, PlatFind* find) { return Below->find_first(pattern, find); }
+int FindNext(PlatFind* find) { return Below->find_next(find); }
+void FindClose(PlatFind* find) { Below->find_close(find); }
+int GetAttributes(const char* path, unsigned* attributes) {
+    return Below->get_attributes(path, attributes);
+}
+int OpenRead(const char* path, PlatFile* file) { return Below->open_read(path, file); }
+int Read(PlatFile file, void* buffer, unsigned size, unsigned* got) {
+    return Below->read(file, buffer, size, got);
+}
+int Seek(PlatFile file, uint32_t offset) { return Below->seek(file, offset); }
+void Close(PlatFile file) { Below->close(file); }
+
+const PlatformLayer NotingLayer = {NoteTake,      Release,  FindFirst, FindNext, FindClose,
+                                   GetAttributes, OpenRead, Read,      Seek,     Close};
+
+// The counting layer, and this one over it, for the life of a test.
+struct NotedPlatform {
+    ScopedFaultPlatform faults;
+    NotedPlatform() {
+        Below = Platform;
+        Platform = &NotingLayer;
+    }
+    ~NotedPlatform() { Platform = Below; }
+};
+
+struct Listing {
+    int reason = PLAT_OK;
+    std::vector<std::string> entries;   // name, "/" for a directory, "(h)" hidden, "(s)" system
+    std::vector<unsigned> takes;        // blocks the first call took
+};
+
+std::string Describe(const PlatDirEntry& entry) {
+    std::string text = entry.name;
+    if (entry.attributes & ATTR_DIRECTORY) text += "/";
+    if (entry.attributes & ATTR_HIDDEN) text += "(h)";
+    if (entry.attributes & ATTR_SYSTEM) text += "(s)";
+    return text;
+}
+
+// One whole enumeration of `dir` with ALL_FILES_PATTERN, as the walk makes it.
+Listing Enumerate(const std::string& dir) {
+    std::string pattern = dir + PATH_SEPARATOR_TEXT + ALL_FILES_PATTERN;
+    if (dir.empty()) pattern = ALL_FILES_PATTERN;
+    Listing out;
+    PlatFind find;
+    TakeSizes.clear();
+    out.reason = Platform->find_first(pattern.c_str(), &find);
+    out.takes = TakeSizes;
+    if (out.reason != PLAT_OK) return out;
+    do {
+        out.entries.push_back(Describe(find.entry));
+    } while (Platform->find_next(&find) == PLAT_OK);
+    Platform->find_close(&find);
+    return out;
+}
+
+// Read from the directory: the same blocks as a first reading took.
+bool ReadAgain(const Listing& first, const Listing& later) { return later.takes == first.takes; }
+
+// Served from the kept copy: one block, smaller than the one a reading starts with.
+bool Copied(const Listing& first, const Listing& later) {
+    return later.takes.size() == 1 && !first.takes.empty() && later.takes[0] < first.takes[0];
+}
+
+void Touch(const std::string& path) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path;
+    close(fd);
+}
+
+// A directory changed a moment ago may change again within the same step of
+// its file system's clock without its times showing it: it is read each time.
+TEST(DirectoryListing, ADirectoryChangedAMomentAgoIsReadEachTime) {
+    NotedPlatform noted;
+    TempTree tree;
+    tree.File("d/a.txt", "a");
+    Listing first = Enumerate(tree.Path("d"));
+    ASSERT_EQ(first.reason, PLAT_OK);
+    EXPECT_EQ(first.entries, (std::vector<std::string>{"a.txt"}));
+    Listing unchanged = Enumerate(tree.Path("d"));
+    EXPECT_EQ(unchanged.entries, first.entries);
+    EXPECT_TRUE(ReadAgain(first, unchanged));
+    tree.File("d/b.txt", "b");
+    tree.Dir("d/sub");
+    Listing second = Enumerate(tree.Path("d"));
+    EXPECT_EQ(second.entries, (std::vector<std::string>{"a.txt", "b.txt", "sub/"}));
+    EXPECT_TRUE(ReadAgain(first, second));
+    EXPECT_EQ(Unbalanced(), "");
+}
+
+// Directories whose times lie this far back count as settled: further than
+// the layer's own margin for file systems that keep times in coarse steps.
+enum { SETTLED_SECONDS = 5 };
+
+// One tree of settled directories for the whole suite, so it waits once.
+class SettledDirs : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite() {
+        delete tree;
+        tree = nullptr;
+    }
+    static std::string Dir(const std::string& name) { return tree->Path(name); }
+
+    static TempTree* tree;
+    NotedPlatform noted;
+};
+
+TempTree* SettledDirs::tree = nullptr;
+
+// Every entry type: plain files whose names tie when folded, a hidden file, a
+// subdirectory, a FIFO and a link to a directory (both system entries).
+const std::vector<std::string> Settled = {".hidden(h)", "A.txt",     "a.TXT", "b.txt",
+                                          "fifo(s)",    "link/(s)", "sub/"};
+
+void MakeSettledDir(TempTree* tree, const std::string& name) {
+    for (const char* file : {"b.txt", "A.txt", "a.TXT", ".hidden"}) tree->File(name + "/" + file, "");
+    tree->Dir(name + "/sub");
+    ASSERT_TRUE(tree->Fifo(name + "/fifo"));
+    ASSERT_TRUE(tree->Link(name + "/link", "sub"));
+}
+
+// Names too many to keep: more than the 64 KiB of the kept copy, each short
+// enough for the 16-bit profile's entry names.
+std::vector<std::string> ManyNames() {
+    std::vector<std::string> names;
+    for (int i = 0; i < 1200; i++) {
+        char head[8];
+        snprintf(head, sizeof head, "%04d", i);
+        names.push_back(std::string(head) + std::string(56, 'n'));
+    }
+    return names;
+}
+
+// What may happen between two enumerations of a settled directory, and
+// whether the second may then come from the kept copy.
+struct Between {
+    const char* what;
+    void (*change)(const std::string& dir);
+    bool copied;
+    std::vector<std::string> after;
+};
+
+void Nothing(const std::string&) {}
+
+void AddEntry(const std::string& dir) { Touch(dir + "/c.txt"); }
+
+void RemoveEntry(const std::string& dir) { ASSERT_EQ(unlink((dir + "/b.txt").c_str()), 0); }
+
+void RenameEntry(const std::string& dir) {
+    ASSERT_EQ(rename((dir + "/b.txt").c_str(), (dir + "/c.txt").c_str()), 0);
+}
+
+// The modification time put back as it was: only the change time tells.
+void AddEntryAndPutTimesBack(const std::string& dir) {
+    struct stat info;
+    ASSERT_EQ(stat(dir.c_str(), &info), 0);
+    Touch(dir + "/c.txt");
+    struct timespec times[2] = {info.st_atim, info.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.c_str(), times, 0), 0);
+}
+
+// Another settled directory, of other names, moved into its place.
+std::string Spare;
+void ReplaceDirectory(const std::string& dir) {
+    ASSERT_EQ(rename(dir.c_str(), (dir + ".gone").c_str()), 0);
+    ASSERT_EQ(rename(Spare.c_str(), dir.c_str()), 0);
+}
+
+// Another directory enumerated in between drops the kept listing.
+std::string Other;
+void EnumerateAnother(const std::string&) {
+    EXPECT_EQ(Enumerate(Other).entries, (std::vector<std::string>{"x"}));
+}
+
+const std::vector<Between>& Cases() {
+    static const std::vector<Between> cases = {
+        {"nothing", Nothing, true, Settled},
+        {"an entry added", AddEntry, false,
+         {".hidden(h)", "A.txt", "a.TXT", "b.txt", "c.txt", "fifo(s)", "link/(s)", "sub/"}},
+        {"an entry removed", RemoveEntry, false,
+         {".hidden(h)", "A.txt", "a.TXT", "fifo(s)", "link/(s)", "sub/"}},
+        {"an entry renamed", RenameEntry, false,
+         {".hidden(h)", "A.txt", "a.TXT", "c.txt", "fifo(s)", "link/(s)", "sub/"}},
+        {"an entry added, times put back", AddEntryAndPutTimesBack, false,
+         {".hidden(h)", "A.txt", "a.TXT", "b.txt", "c.txt", "fifo(s)", "link/(s)", "sub/"}},
+        {"the directory replaced", ReplaceDirectory, false, {"y"}},
+        {"another directory listed", EnumerateAnother, false, Settled},
+    };
+    return cases;
+}
+
+void SettledDirs::SetUpTestSuite() {
+    tree = new TempTree;
+    std::vector<std::string> names = {"spare", "other", "cwd-a", "cwd-b", "no-room", "many"};
+    for (size_t i = 0; i < Cases().size(); i++) {
+        names.push_back("d" + std::to_string(i));
+        MakeSettledDir(tree, names.back());
+    }
+    MakeSettledDir(tree, "no-room");
+    tree->File("spare/y", "");
+    tree->File("other/x", "");
+    tree->File("cwd-a/in-a", "");
+    tree->File("cwd-b/in-b", "");
+    for (const std::string& name : ManyNames()) tree->File("many/" + name, "");
+    Spare = Dir("spare");
+    Other = Dir("other");
+
+    time_t latest = 0;
+    for (const std::string& name : names) {
+        struct stat info;
+        ASSERT_EQ(stat(Dir(name).c_str(), &info), 0) << name;
+        if (info.st_mtime > latest) latest = info.st_mtime;
+        if (info.st_ctime > latest) latest = info.st_ctime;
+    }
+    while (time(0) < latest + SETTLED_SECONDS) sleep(1);
+}
+
+TEST_F(SettledDirs, AKeptListingIsCopiedOnlyWhileNothingInTheDirectoryChanges) {
+    for (size_t i = 0; i < Cases().size(); i++) {
+        const Between& c = Cases()[i];
+        std::string dir = Dir("d" + std::to_string(i));
+        Listing first = Enumerate(dir);
+        ASSERT_EQ(first.reason, PLAT_OK) << c.what;
+        EXPECT_EQ(first.entries, Settled) << c.what;
+        c.change(dir);
+        Listing second = Enumerate(dir);
+        ASSERT_EQ(second.reason, PLAT_OK) << c.what;
+        EXPECT_EQ(second.entries, c.after) << c.what;
+        EXPECT_EQ(Copied(first, second), c.copied) << c.what;
+        if (c.copied) {
+            // A copy serves one enumeration: the next one reads the directory.
+            Listing third = Enumerate(dir);
+            EXPECT_EQ(third.entries, c.after) << c.what;
+            EXPECT_TRUE(ReadAgain(first, third)) << c.what;
+        } else {
+            EXPECT_TRUE(ReadAgain(first, second)) << c.what;
+        }
+        EXPECT_EQ(Unbalanced(), "") << c.what;
+    }
+}
+
+TEST_F(SettledDirs, TheSameRelativePrefixInAnotherCurrentDirectoryNamesThatDirectory) {
+    Listing first, second;
+    {
+        ScopedCwd cwd(Dir("cwd-a"));
+        first = Enumerate("");
+    }
+    {
+        ScopedCwd cwd(Dir("cwd-b"));
+        second = Enumerate("");
+    }
+    EXPECT_EQ(first.entries, (std::vector<std::string>{"in-a"}));
+    EXPECT_EQ(second.entries, (std::vector<std::string>{"in-b"}));
+    EXPECT_TRUE(ReadAgain(first, second));
+    EXPECT_EQ(Unbalanced(), "");
+}
+
+TEST_F(SettledDirs, NoRoomForTheCopyIsOutOfMemoryAndTheDirectoryIsReadAfterwards) {
+    std::string dir = Dir("no-room");
+    Listing first = Enumerate(dir);
+    ASSERT_EQ(first.entries, Settled);
+    Faults().fail_take = Counts().takes + 1;
+    Listing refused = Enumerate(dir);
+    EXPECT_EQ(refused.reason, PLAT_NO_MEMORY);
+    EXPECT_EQ(Unbalanced(), "");
+    Listing after = Enumerate(dir);
+    EXPECT_EQ(after.entries, Settled);
+    EXPECT_TRUE(ReadAgain(first, after));
+    EXPECT_EQ(Unbalanced(), "");
+}
+
+TEST_F(SettledDirs, AListingTooLargeToKeepIsReadEachTime) {
+    std::string dir = Dir("many");
+    Listing first = Enumerate(dir);
+    EXPECT_EQ(first.entries, ManyNames());
+    Listing second = Enumerate(dir);
+    EXPECT_EQ(second.entries, ManyNames());
+    EXPECT_TRUE(ReadAgain(first, second));
+    EXPECT_EQ(Unbalanced(), "");
+}
+
+}  // namespace
