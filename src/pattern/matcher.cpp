@@ -119,6 +119,14 @@ unsigned char* NextByteRun(unsigned char* from, unsigned char* text_end,
                            const PatternElement* elements, int run, CompareFn compare,
                            int case_sensitive) {
     unsigned char* at = from;
+#if !defined(TRAWLEX_REAL_16)
+    // Many places at once where the processor allows; the loop below then
+    // finishes the stretch that the wide scan leaves.
+    const unsigned char* found;
+    at = (unsigned char*)FindByteRunStart(from, text_end, elements, run + 1, case_sensitive,
+                                          &found);
+    if (found) return (unsigned char*)found;
+#endif
     while (at <= text_end) {
         unsigned char* hit = (unsigned char*)FindElement(at, text_end, at, text_end, &elements[0],
                                                          compare, case_sensitive);

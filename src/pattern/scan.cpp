@@ -28,8 +28,8 @@
 #if SCAN_VECTORS
 #include <emmintrin.h>
 #endif
-// x86-64 also has 32-byte string scans for processors with AVX2, asked for at
-// run time; the SSE2 and portable forms finish what they leave.
+// x86-64 also has 32-byte string and class scans for processors with AVX2,
+// asked for at run time; the SSE2 and portable forms finish what they leave.
 #if SCAN_VECTORS == 1 && defined(__x86_64__) && defined(__GNUC__)
 #define SCAN_WIDE 1
 #include <immintrin.h>
@@ -285,8 +285,8 @@ const unsigned char* FindString(const unsigned char* from, const unsigned char* 
     return FindStringPortable(from, to, text, length, compare, folded);
 }
 
-const unsigned char* FindClassMember(const unsigned char* from, const unsigned char* to,
-                                     const unsigned char* table) {
+const unsigned char* FindClassMemberPortable(const unsigned char* from, const unsigned char* to,
+                                             const unsigned char* table) {
     const unsigned char* p = from;
     // Eight lookups joined before one branch; members are usually rare.
     while (to - p >= 7) {
@@ -299,6 +299,93 @@ const unsigned char* FindClassMember(const unsigned char* from, const unsigned c
         if (table[*p]) return p;
     }
     return 0;
+}
+
+#if SCAN_WIDE
+// Stretches shorter than this are left to the table lookups: the two nibble
+// tables below take about as long to build as that many lookups.
+enum { CLASS_VECTOR_MIN = 64 };
+
+// The class's 256 entries folded into two 16-byte tables per half of the byte
+// range, indexed by a byte's low nibble and by its high one: a byte is a
+// member when its low nibble's entry and its high nibble's bit have a bit in
+// common. 32 positions are then tested at once with four byte shuffles.
+struct ByteSet {
+    __m256i below;   // by low nibble: bit h for the member (h << 4) | low, h 0 to 7
+    __m256i above;   // the same for high nibbles 8 to 15
+};
+
+__attribute__((target("avx2"))) ByteSet TableSet(const unsigned char* table) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i below = zero, above = zero;
+    for (int high = 0; high < 16; high++) {
+        __m128i row = _mm_loadu_si128((const __m128i*)(table + high * 16));
+        __m128i member = _mm_andnot_si128(_mm_cmpeq_epi8(row, zero), _mm_set1_epi8(-1));
+        __m128i bit = _mm_and_si128(member, _mm_set1_epi8((char)(1 << (high & 7))));
+        if (high < 8) below = _mm_or_si128(below, bit);
+        else above = _mm_or_si128(above, bit);
+    }
+    ByteSet set = {_mm256_broadcastsi128_si256(below), _mm256_broadcastsi128_si256(above)};
+    return set;
+}
+
+// At most two bytes (a == b for one; `none` for no byte at all).
+__attribute__((target("avx2"))) ByteSet ChoiceSet(ByteChoice choice) {
+    unsigned char below[16] = {0}, above[16] = {0};
+    if (!choice.none) {
+        unsigned char bytes[2] = {choice.a, choice.b};
+        for (int i = 0; i < 2; i++) {
+            unsigned char b = bytes[i];
+            unsigned char* row = b < 0x80 ? below : above;
+            row[b & 15] = (unsigned char)(row[b & 15] | (1u << ((b >> 4) & 7)));
+        }
+    }
+    ByteSet set = {_mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)below)),
+                   _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)above))};
+    return set;
+}
+
+// 0xFF at each of the 32 positions whose byte is not in `set`.
+__attribute__((target("avx2"))) inline __m256i NotIn(const ByteSet& set, __m256i x) {
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i highA = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, (char)128, 0, 0, 0, 0, 0, 0, 0, 0));
+    const __m256i highB = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64, (char)128));
+    __m256i low = _mm256_and_si256(x, nibble);
+    __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble);
+    __m256i hits = _mm256_or_si256(
+        _mm256_and_si256(_mm256_shuffle_epi8(set.below, low), _mm256_shuffle_epi8(highA, high)),
+        _mm256_and_si256(_mm256_shuffle_epi8(set.above, low), _mm256_shuffle_epi8(highB, high)));
+    return _mm256_cmpeq_epi8(hits, _mm256_setzero_si256());
+}
+
+__attribute__((target("avx2"), noinline)) const unsigned char* FindClassMemberAvx2(
+    const unsigned char* from, const unsigned char* to, const unsigned char* table) {
+    const ByteSet set = TableSet(table);
+    const unsigned char* p = from;
+    while (to - p >= 31) {
+        __m256i x = _mm256_loadu_si256((const __m256i*)p);
+        unsigned misses = (unsigned)_mm256_movemask_epi8(NotIn(set, x));
+        if (misses != 0xFFFFFFFFu) return p + LowestBit(~misses);
+        p += 32;
+    }
+    return p <= to ? FindClassMemberPortable(p, to, table) : 0;
+}
+#endif
+
+const unsigned char* FindClassMember(const unsigned char* from, const unsigned char* to,
+                                     const unsigned char* table) {
+#if SCAN_WIDE
+    // A member is often near: the lookups try the first bytes before the
+    // tables are built for the rest.
+    if (UseVectors() && from <= to && to - from >= CLASS_VECTOR_MIN - 1 && UseWide()) {
+        const unsigned char* head = from + CLASS_VECTOR_MIN / 2 - 1;
+        const unsigned char* hit = FindClassMemberPortable(from, head, table);
+        return hit ? hit : FindClassMemberAvx2(head + 1, to, table);
+    }
+#endif
+    return FindClassMemberPortable(from, to, table);
 }
 
 const unsigned char* FindNotLf(const unsigned char* from, const unsigned char* to) {
@@ -358,6 +445,90 @@ EdInt CompareFolded(const unsigned char* text, const unsigned char* pattern, EdI
         if (t != p) return (EdInt)(t - p);
     }
     return 0;
+}
+
+#if SCAN_WIDE
+namespace {
+
+// A run shorter than this is left to the plain way: building the byte sets
+// of its elements takes about as long as looking at that many places.
+enum { RUN_VECTOR_MIN = 128, RUN_VECTOR_TESTS = 8 };
+
+// The bytes a one-byte element accepts: the first by its scan's rule (a
+// folded scan takes a text byte from A to Z as lower case and compares it with
+// the character as it is), the others by their test in place (a folded test
+// takes both sides as upper case).
+__attribute__((target("avx2"))) ByteSet RunElementSet(const PatternElement* element, int first,
+                                                      int case_sensitive) {
+    if (element->kind == EK_CLASS) return TableSet(ElementTable(element));
+    unsigned char c = ElementChar(element);
+    int folded = !case_sensitive && element->fold;
+    if (first) return ChoiceSet(ScanChoice(c, folded));
+    ByteChoice choice = {c, c, 0};
+    if (folded && (IsLower(c) || IsUpper(c))) {
+        choice.a = FoldByte(c);
+        choice.b = (unsigned char)(choice.a - 0x20);
+    }
+    return ChoiceSet(choice);
+}
+
+// The in-place test of a later element of the run on byte `b`.
+inline int RunElementPasses(const PatternElement* element, unsigned char b, int case_sensitive) {
+    if (element->kind == EK_CLASS) return ElementTable(element)[b] != 0;
+    unsigned char c = ElementChar(element);
+    if (case_sensitive || !element->fold) return b == c;
+    return FoldByte(b) == FoldByte(c);
+}
+
+__attribute__((target("avx2"), noinline)) const unsigned char* FindByteRunAvx2(
+    const unsigned char* from, const unsigned char* to, const PatternElement* elements, int count,
+    int case_sensitive, const unsigned char** hit) {
+    ByteSet sets[RUN_VECTOR_TESTS];
+    int tested = count < RUN_VECTOR_TESTS ? count : RUN_VECTOR_TESTS;
+    for (int k = 0; k < tested; k++) sets[k] = RunElementSet(&elements[k], k == 0, case_sensitive);
+    const unsigned char* p = from;
+    // Every byte of the last place's run lies within from..to.
+    while ((to - p) - (count - 1) >= 31) {
+        unsigned misses = (unsigned)_mm256_movemask_epi8(
+            NotIn(sets[0], _mm256_loadu_si256((const __m256i*)p)));
+        for (int k = 1; k < tested && misses != 0xFFFFFFFFu; k++)
+            misses |= (unsigned)_mm256_movemask_epi8(
+                NotIn(sets[k], _mm256_loadu_si256((const __m256i*)(p + k))));
+        unsigned places = ~misses;
+        while (places) {
+            const unsigned char* q = p + LowestBit(places);
+            int k = tested;
+            while (k < count && RunElementPasses(&elements[k], q[k], case_sensitive)) k++;
+            if (k == count) {
+                *hit = q;
+                return q;
+            }
+            places &= places - 1;
+        }
+        p += 32;
+    }
+    *hit = 0;
+    return p;
+}
+
+}  // namespace
+#endif
+
+const unsigned char* FindByteRunStart(const unsigned char* from, const unsigned char* to,
+                                      const PatternElement* elements, int count,
+                                      int case_sensitive, const unsigned char** hit) {
+    *hit = 0;
+#if SCAN_WIDE
+    if (UseVectors() && count >= 1 && from <= to && (to - from) >= RUN_VECTOR_MIN + count &&
+        UseWide())
+        return FindByteRunAvx2(from, to, elements, count, case_sensitive, hit);
+#else
+    (void)to;
+    (void)elements;
+    (void)count;
+    (void)case_sensitive;
+#endif
+    return from;
 }
 
 const unsigned char* FindElement(const unsigned char* from, const unsigned char* to,

@@ -147,6 +147,11 @@ TEST(FastScan, CharactersAndClassesMatchTheRule) {
     for (int round = 0; round < 20000; round++) {
         Stretch s = RandomStretch(&r);
         std::vector<unsigned char> block(s.bytes.begin() + s.from, s.bytes.begin() + s.to + 1);
+        // Now and then any bytes at all, in the text and in the class, for the
+        // wide scan's split of each byte into its two halves.
+        bool any_bytes = Below(&r, 4) == 0;
+        if (any_bytes)
+            for (unsigned char& b : block) b = (unsigned char)Below(&r, 256);
         const unsigned char* from = block.data();
         const unsigned char* to = block.data() + block.size() - 1;
         unsigned char c = RandomByte(&r);
@@ -158,10 +163,14 @@ TEST(FastScan, CharactersAndClassesMatchTheRule) {
         for (const unsigned char* p = from; p <= to && want_char < 0; p++)
             if (CharAt(*p, c, folded)) want_char = (long)(p - from);
 
-        // A class of a few members, or of nearly everything.
+        // A class of a few members, or of nearly everything, or of any bytes.
         bool negated = Below(&r, 3) == 0;
         memset(table, negated ? 1 : 0, sizeof table);
         for (int k = 0, n = 1 + (int)Below(&r, 4); k < n; k++) table[RandomByte(&r)] = negated ? 0 : 1;
+        if (any_bytes) {
+            uint32_t members = 1 + Below(&r, 40);
+            for (int v = 0; v < 256; v++) table[v] = Below(&r, 256) < members;
+        }
         PatternElement cl = Element(EK_CLASS, 1, 0, (uintptr_t)table);
         long want_class = -1;
         for (const unsigned char* p = from; p <= to && want_class < 0; p++)
@@ -175,6 +184,93 @@ TEST(FastScan, CharactersAndClassesMatchTheRule) {
             ASSERT_EQ(Offset(FindElement(from, to, from, to, &cl, compare, case_sensitive), from),
                       want_class)
                 << "round " << round << " vectors " << vectors;
+        });
+    }
+}
+
+// The first place in from..to where elements[0] passes by its scan's rule
+// and the others by their in-place tests, with the whole run in the stretch.
+const unsigned char* ModelByteRun(const unsigned char* from, const unsigned char* to,
+                                  const std::vector<PatternElement>& run, bool case_sensitive) {
+    for (const unsigned char* p = from; p <= to; p++) {
+        if ((to - p) + 1 < (long)run.size()) return nullptr;
+        bool passes = true;
+        for (size_t k = 0; k < run.size() && passes; k++) {
+            const PatternElement& e = run[k];
+            unsigned char b = p[k];
+            if (e.kind == EK_CLASS) {
+                passes = ElementTable(&e)[b] != 0;
+            } else if (case_sensitive || !e.fold) {
+                passes = b == ElementChar(&e);
+            } else if (k == 0) {
+                passes = Lower(b) == ElementChar(&e);   // the text side alone is folded
+            } else {
+                passes = Lower(b) == Lower(ElementChar(&e));
+            }
+        }
+        if (passes) return p;
+    }
+    return nullptr;
+}
+
+// The wide search for runs of one-byte elements either finds the model's
+// place or hands back a place before which the model finds none.
+TEST(FastScan, RunsOfOneByteElementsMatchTheRule) {
+    Rng r = {0x0b7e5u};
+    std::vector<std::vector<unsigned char>> tables(12, std::vector<unsigned char>(256));
+    for (int round = 0; round < 4000; round++) {
+        size_t n = Below(&r, 2) ? 100 + Below(&r, 600) : 1 + Below(&r, 5000);
+        std::vector<unsigned char> block = RandomBytes(&r, n);
+        bool any_bytes = Below(&r, 4) == 0;
+        if (any_bytes)
+            for (unsigned char& b : block) b = (unsigned char)Below(&r, 256);
+        bool case_sensitive = Below(&r, 2) != 0;
+        std::vector<PatternElement> run;
+        for (size_t k = 0, count = 1 + Below(&r, 12); k < count; k++) {
+            if (Below(&r, 2)) {
+                unsigned char c = any_bytes ? (unsigned char)Below(&r, 256) : RandomByte(&r);
+                if (c == '\n') c = 'e';
+                run.push_back(Element(EK_CHAR, 1, Below(&r, 4) ? 1 : 0, c));
+            } else {
+                std::vector<unsigned char>& t = tables[k];
+                uint32_t members = 1 + Below(&r, Below(&r, 2) ? 8 : 250);
+                for (int v = 0; v < 256; v++) t[v] = Below(&r, 256) < members;
+                t['\n'] = 0;
+                run.push_back(Element(EK_CLASS, 1, 0, (uintptr_t)t.data()));
+            }
+        }
+        // Plant the run's bytes now and then, so that it is found.
+        if (Below(&r, 2) && n >= run.size()) {
+            size_t at = Below(&r, (uint32_t)(n - run.size() + 1));
+            for (size_t k = 0; k < run.size(); k++) {
+                const PatternElement& e = run[k];
+                if (e.kind == EK_CHAR) {
+                    block[at + k] = ElementChar(&e);
+                } else {
+                    for (int v = Below(&r, 256), tries = 0; tries < 256; v = (v + 1) & 255, tries++)
+                        if (ElementTable(&e)[v]) {
+                            block[at + k] = (unsigned char)v;
+                            break;
+                        }
+                }
+            }
+        }
+        const unsigned char* from = block.data();
+        const unsigned char* to = block.data() + n - 1;
+        long want = Offset(ModelByteRun(from, to, run, case_sensitive), from);
+        BothWays([&](int vectors) {
+            const unsigned char* hit = &block[0];
+            const unsigned char* on = FindByteRunStart(from, to, run.data(), (int)run.size(),
+                                                       case_sensitive, &hit);
+            if (hit) {
+                ASSERT_EQ(Offset(hit, from), want) << "round " << round << " vectors " << vectors;
+                ASSERT_EQ(on, hit);
+            } else {
+                ASSERT_TRUE(on >= from && on <= to + 1) << "round " << round;
+                ASSERT_EQ(Offset(ModelByteRun(on, to, run, case_sensitive), from), want)
+                    << "round " << round << " vectors " << vectors << " looked up to "
+                    << (on - from);
+            }
         });
     }
 }
