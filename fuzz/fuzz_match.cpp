@@ -98,5 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const unsigned short_reads[] = {0, 1, 4093, 32767};
     Check(CompareFileScan(c.pattern, c.text, file_options, short_reads[(c.flags >> 5) & 3]),
           "file scan", c);
+    // Nothing of this run may outlive it: libFuzzer takes more blocks taken
+    // than given back for a leak and runs the input again to look for it.
+    ResetShell();
     return 0;
 }

@@ -137,5 +137,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     free(spec_block);
     free(expr_block);
     free(error);
+    ResetShell();   // nothing of the run outlives it, or libFuzzer suspects a leak
     return 0;
 }
