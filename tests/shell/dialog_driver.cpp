@@ -111,7 +111,10 @@ static LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam) {
         for (HWND s : Seen) seen = seen || s == window;
         // The main dialog is activated while it is created, before MainWindow is set.
         std::string caption = WindowText(window);
-        if (!seen && caption != MAIN_CAPTION && ClassOf(window) == "#32770") {
+        // Wine also reports here the activation of other programs' windows
+        // (another test's box on the same desktop); only this thread's count.
+        bool ours = GetWindowThreadProcessId(window, NULL) == GetCurrentThreadId();
+        if (ours && !seen && caption != MAIN_CAPTION && ClassOf(window) == "#32770") {
             Seen.push_back(window);
             if (caption == OPEN_DIALOG_TITLE) {
                 Log.openDialogs++;

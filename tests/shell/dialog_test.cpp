@@ -3,7 +3,8 @@
 //
 // TRAWLEX_SHELL_PLATFORM tells which prefix setting this run has: "nt" (the
 // default: the NT family, CTL3D present), "win98" (the Windows 95 family) or
-// "noctl3d" (CTL3D disabled by a DLL override).
+// "noctl3d" (CTL3D disabled by a DLL override) or "record" (a stand-in CTL3D
+// that records the calls made to it).
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -98,6 +99,13 @@ protected:
 
 bool Enabled(int id) { return IsWindowEnabled(Item(id)) != 0; }
 
+// The boxes seen so far, for failure messages.
+std::string Boxes() {
+    std::string all;
+    for (const BoxRecord& box : Log.boxes) all += "[" + box.caption + "] " + box.text + "\n";
+    return all;
+}
+
 // The option bits of the check boxes `ids`.
 SearchOptions OptionsOf(const std::vector<int>& ids) {
     const struct {
@@ -174,7 +182,9 @@ TEST_F(StartUp, WindowCarriesTheTemplateAndTheClassIcon) {
         EXPECT_EQ(got.left, want.left) << p.id;
         EXPECT_EQ(got.top, want.top) << p.id;
         EXPECT_EQ(got.right - got.left, want.right) << p.id;
-        if (p.h != 0) EXPECT_EQ(got.bottom - got.top, want.bottom) << p.id;
+        if (p.h != 0) {
+            EXPECT_EQ(got.bottom - got.top, want.bottom) << p.id;
+        }
     }
     LONG style = GetWindowLongA(MainWindow, GWL_STYLE);
     EXPECT_TRUE(style & WS_MINIMIZEBOX);
@@ -208,7 +218,7 @@ TEST_F(StartUp, CommandLineErrorsShowTheirBoxAndEndWithTheirCode) {
         SCOPED_TRACE(c.line);
         ResetDriver();
         EXPECT_EQ(StartTrawlex(GetModuleHandleA(NULL), c.line.c_str(), SW_SHOWNORMAL), c.code);
-        ASSERT_EQ(Log.boxes.size(), 1u);
+        ASSERT_EQ(Log.boxes.size(), 1u) << Boxes();
         const BoxRecord& box = Log.boxes[0];
         EXPECT_EQ(box.text, c.text);
         EXPECT_EQ(box.caption, VERSION_TEXT);
@@ -239,7 +249,7 @@ TEST_F(StartUp, DialogThatCannotBeLoadedEndsWithCode1) {
     int code = 0;
     EXPECT_FALSE(OpenTrawlex(GetModuleHandleA("kernel32.dll"), "", SW_SHOWNORMAL, &code));
     EXPECT_EQ(code, 1);
-    ASSERT_EQ(Log.boxes.size(), 1u);
+    ASSERT_EQ(Log.boxes.size(), 1u) << Boxes();
     EXPECT_EQ(Log.boxes[0].text, "Cannot load dialog box");
     EXPECT_EQ(Log.boxes[0].caption, "Error") << "the system's default caption";
     EXPECT_EQ(Log.boxes[0].owner, (HWND)NULL);
@@ -285,6 +295,7 @@ TEST_F(StartUp, PlatformFamilyAndCtl3d) {
     bool ctl3dThere = probe != NULL;
     if (probe != NULL) FreeLibrary(probe);
 
+    SetEnvironmentVariableA("TRAWLEX_CTL3D_CALLS", NULL);
     OpenWindow();
     if (Variant() == "win98") {
         ASSERT_EQ(version.dwPlatformId, (DWORD)VER_PLATFORM_WIN32_WINDOWS) << "the prefix is not set to win98";
@@ -308,6 +319,11 @@ TEST_F(StartUp, PlatformFamilyAndCtl3d) {
     EXPECT_EQ(CloseAndRun(), 0);
     EXPECT_EQ(Ctl3dRegistered, 0) << "unregistered when the loop ends";
     EXPECT_EQ(GetModuleHandleA("CTL3D32.DLL"), (HMODULE)NULL);
+    if (Variant() == "record") {
+        char calls[256] = "";
+        GetEnvironmentVariableA("TRAWLEX_CTL3D_CALLS", calls, sizeof calls);
+        EXPECT_STREQ(calls, "Register(program) AutoSubclass(program) Unregister(program)");
+    }
 }
 
 // ---------------------------------------------------------------- searching
@@ -387,7 +403,7 @@ TEST_F(Searching, ButtonsAreLockedDuringTheRunAndFreedAfterIt) {
     // After an error the same, with the error's box first.
     Probe.onLine = nullptr;
     Search("a.txt", "[");
-    ASSERT_EQ(Log.boxes.size(), 1u);
+    ASSERT_EQ(Log.boxes.size(), 1u) << Boxes();
     EXPECT_EQ(Log.boxes[0].text, "Invalid class");
     EXPECT_EQ(Log.boxes[0].caption, VERSION_TEXT);
     for (int id : {CTL_EXIT, CTL_HELP, CTL_ABOUT, CTL_BROWSE}) EXPECT_TRUE(Enabled(id)) << id;
@@ -399,7 +415,7 @@ TEST_F(Searching, ErrorTextNamesTheOffendingItem) {
     OpenWindow();
     // A specification too long for the walk fails with its path.
     Search(std::string(300, 'd') + "\\*.txt", "hello");
-    ASSERT_EQ(Log.boxes.size(), 1u);
+    ASSERT_EQ(Log.boxes.size(), 1u) << Boxes();
     EXPECT_EQ(Log.boxes[0].text.rfind("File search failed for \"ddd", 0), 0u) << Log.boxes[0].text;
     EXPECT_EQ(Log.boxes[0].text.back(), '"');
     EXPECT_EQ(Log.boxes[0].owner, (HWND)NULL);
@@ -427,7 +443,7 @@ TEST_F(StateTable, IdleExitEscapeAndCloseEndTheProgramWithoutAsking) {
         c.act();
         EXPECT_EQ(RunToQuit(), 0);
         EXPECT_FALSE(IsWindow(MainWindow));
-        EXPECT_TRUE(Log.boxes.empty());
+        EXPECT_TRUE(Log.boxes.empty()) << Boxes();
     }
 }
 
@@ -482,7 +498,7 @@ TEST_F(StateTable, CloseDuringARunAsksAndCancelLetsTheRunFinish) {
     Log.answers = {IDCANCEL};
     Probe.onLine = [](int line) { if (line == 1) PostMessageA(MainWindow, WM_CLOSE, 0, 0); };
     Search("many\\*.txt", "hello");
-    ASSERT_EQ(Log.boxes.size(), 1u);
+    ASSERT_EQ(Log.boxes.size(), 1u) << Boxes();
     const BoxRecord& box = Log.boxes[0];
     EXPECT_EQ(box.text, kCloseQuestion);
     EXPECT_EQ(box.caption, VERSION_TEXT);
@@ -589,7 +605,7 @@ TEST_F(QueuedBeforeTheRun, CloseAsksTheQuestion) {
     AttachProbe();
     PostMessageA(MainWindow, WM_CLOSE, 0, 0);
     EXPECT_EQ(RunToQuit(), 0);
-    ASSERT_EQ(Log.boxes.size(), 1u);
+    ASSERT_EQ(Log.boxes.size(), 1u) << Boxes();
     EXPECT_EQ(Log.boxes[0].text, kCloseQuestion);
     EXPECT_EQ(Probe.resets, 1);
     EXPECT_EQ(Probe.lines, 2) << "stopped at its first drain";
@@ -662,7 +678,7 @@ TEST_F(ResultsList, RefusedLineEndsTheRunWithMessage17) {
         SetItemText(CTL_TEXT, "hello");
         PostCommand(CTL_SEARCH);
         Pump();
-        ASSERT_EQ(Log.boxes.size(), 1u);
+        ASSERT_EQ(Log.boxes.size(), 1u) << Boxes();
         EXPECT_EQ(Log.boxes[0].text, kListFull);
         EXPECT_EQ(Lines(Log.boxes[0].text).size(), 2u);
         EXPECT_EQ(Log.boxes[0].caption, VERSION_TEXT);
@@ -690,7 +706,7 @@ TEST_F(ResultsList, ShowErrorComposesItsBox) {
         SCOPED_TRACE(c.code);
         ResetDriver();
         EXPECT_EQ(ShowError(c.code, c.text.c_str()), IDOK);
-        ASSERT_EQ(Log.boxes.size(), 1u);
+        ASSERT_EQ(Log.boxes.size(), 1u) << Boxes();
         EXPECT_EQ(Log.boxes[0].text, c.shown);
         EXPECT_EQ(Log.boxes[0].caption, VERSION_TEXT);
         EXPECT_EQ(Log.boxes[0].owner, (HWND)NULL);
@@ -705,7 +721,7 @@ TEST_F(ShellTest, AboutShowsTheVersion) {
     OpenWindow();
     PostCommand(CTL_ABOUT);
     Pump();
-    ASSERT_EQ(Log.boxes.size(), 1u);
+    ASSERT_EQ(Log.boxes.size(), 1u) << Boxes();
     EXPECT_EQ(Log.boxes[0].caption, "About TRAWLEX");
     EXPECT_EQ(Log.boxes[0].text, VERSION_TEXT);
     EXPECT_EQ(Log.boxes[0].owner, MainWindow);

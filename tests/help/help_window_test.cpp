@@ -1,0 +1,185 @@
+// The Help button of the real programs: trawlex32.exe and trawlex16.exe run
+// as processes of their own; Help must bring up the help engine's window on
+// the contents of the TRAWLEX.HLP beside them, and closing the program must
+// close that window again.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char HelpClass[] = "MS_WINHELP";   // the help engine's main window, as WinHelp finds it
+const int HelpCommand = 219;
+
+// Lines of the contents topic as the help engine shows them: its title, its
+// first paragraph, entries from the start, the middle and the end.
+const char* const ContentsLines[] = {"TRAWLEX searches files for lines of text", "The File(s) field",
+                                     "Patterns: an overview", "Messages and what to do about them"};
+
+std::string Caption(HWND window) {
+    char text[512] = "";
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+std::string ClassOf(HWND window) {
+    char name[64] = "";
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+bool IsTextView(HWND window) {
+    std::string name = ClassOf(window);
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+    return name.find("richedit") != std::string::npos;
+}
+
+// The text of the help engine's text views, read through the window messages.
+BOOL CALLBACK CollectText(HWND window, LPARAM parameter) {
+    if (!IsTextView(window)) return TRUE;
+    std::vector<char> text(65536, '\0');
+    LRESULT length = SendMessageA(window, WM_GETTEXT, (WPARAM)text.size(), (LPARAM)text.data());
+    std::string* all = (std::string*)parameter;
+    if (length > 0) all->append(text.data(), (size_t)length);
+    all->append("\n");
+    return TRUE;
+}
+
+std::string ShownText(HWND help) {
+    std::string shown;
+    EnumChildWindows(help, CollectText, (LPARAM)&shown);
+    return shown;
+}
+
+struct Search {
+    DWORD process;         // 0: any process
+    std::string caption;   // "": any caption
+    std::string className; // "": any class
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK FindTopLevel(HWND window, LPARAM parameter) {
+    Search* search = (Search*)parameter;
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (search->process && owner != search->process) return TRUE;
+    if (!IsWindowVisible(window)) return TRUE;
+    if (!search->caption.empty() && Caption(window) != search->caption) return TRUE;
+    if (!search->className.empty() && ClassOf(window) != search->className) return TRUE;
+    search->found.push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> TopLevel(DWORD process, const std::string& caption, const std::string& className) {
+    Search search = {process, caption, className, {}};
+    EnumWindows(FindTopLevel, (LPARAM)&search);
+    return search.found;
+}
+
+std::vector<HWND> HelpWindows() { return TopLevel(0, "", HelpClass); }
+
+HWND WaitForMainWindow(DWORD process, const std::string& caption, unsigned seconds) {
+    for (unsigned tries = 0; tries < seconds * 10; tries++) {
+        std::vector<HWND> found = TopLevel(process, caption, "");
+        if (!found.empty()) return found[0];
+        Sleep(100);
+    }
+    return NULL;
+}
+
+// The help window whose text view shows the contents topic. The help engine
+// may show a window of its own before it has read the file, so every help
+// window is looked at until one shows the topic.
+HWND WaitForContents(unsigned seconds, std::string* seen) {
+    for (unsigned tries = 0; tries < seconds * 10; tries++) {
+        seen->clear();
+        for (HWND help : HelpWindows()) {
+            std::string shown = ShownText(help);
+            *seen += "[" + Caption(help) + "] " + shown + "\n";
+            // The topic starts with its title line.
+            bool all = shown.compare(0, 8, "Contents") == 0 && shown.size() > 8 && (shown[8] == '\r' || shown[8] == '\n');
+            for (const char* line : ContentsLines) all = all && shown.find(line) != std::string::npos;
+            if (all) return help;
+        }
+        Sleep(100);
+    }
+    return NULL;
+}
+
+bool WaitForNoHelp(unsigned seconds) {
+    for (unsigned tries = 0; tries < seconds * 10; tries++) {
+        if (HelpWindows().empty()) return true;
+        Sleep(100);
+    }
+    return false;
+}
+
+// Ends what a test started, also after a failure: a help engine left running
+// would hold the test's output open.
+struct Program {
+    PROCESS_INFORMATION info = {};
+    bool started = false;
+    ~Program() {
+        for (HWND help : HelpWindows()) PostMessageA(help, WM_CLOSE, 0, 0);
+        WaitForNoHelp(10);
+        if (!started) return;
+        if (WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(info.hProcess, 99);
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+    }
+};
+
+struct Edition {
+    const char* name;
+    const char* program;
+    const char* caption;
+};
+
+class HelpWindow : public ::testing::TestWithParam<Edition> {};
+
+TEST_P(HelpWindow, HelpShowsTheContentsAndClosesWithTheProgram) {
+    const Edition& edition = GetParam();
+    ASSERT_TRUE(HelpWindows().empty()) << "a help window is open already";
+    std::string command = std::string("\"") + edition.program + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    Program program;
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back('\0');
+    ASSERT_TRUE(CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &program.info));
+    program.started = true;
+
+    HWND main = WaitForMainWindow(program.info.dwProcessId, edition.caption, 60);
+    ASSERT_NE(main, (HWND)NULL) << edition.program << " shows no main window";
+    EXPECT_TRUE(HelpWindows().empty()) << "help opened before it was asked for";
+
+    PostMessageA(main, WM_COMMAND, HelpCommand, 0);
+    std::string seen;
+    HWND help = WaitForContents(60, &seen);
+    ASSERT_NE(help, (HWND)NULL) << "no help window shows the contents topic; the help windows show:\n" << seen;
+    EXPECT_NE(Caption(help).find("Help"), std::string::npos) << Caption(help);
+
+    // Closing the program tells the help engine to quit.
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_EQ(WaitForSingleObject(program.info.hProcess, 30000), WAIT_OBJECT_0) << edition.program << " did not end";
+    DWORD exitCode = 1;
+    GetExitCodeProcess(program.info.hProcess, &exitCode);
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_TRUE(WaitForNoHelp(30)) << "the help window stayed open after the program closed";
+    EXPECT_FALSE(IsWindow(help));
+}
+
+const Edition Editions[] = {
+    {"trawlex32", TRAWLEX32_EXE, "TRAWLEX/32 -- Corvane File and Text Search"},
+#ifdef TRAWLEX16_EXE
+    {"trawlex16", TRAWLEX16_EXE, "TRAWLEX/16 -- Corvane File and Text Search"},
+#endif
+};
+INSTANTIATE_TEST_SUITE_P(Editions, HelpWindow, ::testing::ValuesIn(Editions),
+                         [](const ::testing::TestParamInfo<Edition>& info) { return std::string(info.param.name); });
+
+}  // namespace
