@@ -447,10 +447,12 @@ TEST_F(Trawlex16, StopEndsTheRunWithItsTerminatedLine) {
     PostMessageA(main, WM_COMMAND, kSearch, 0);
     std::string status = WaitForStatus(main, 30000);
     std::vector<std::string> lines = ResultLines(main);
-    EXPECT_EQ(status.rfind("** Terminated **  (", 0), 0u) << status;
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "** Terminated **");
-    EXPECT_LT(lines.size(), 30u);
+    // The walk yields after every file it has scanned: the first one's line
+    // comes before the stop is seen.
+    EXPECT_EQ(status, "** Terminated **  (1 file found)");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(lines[0].find(':')), ":  hello");
+    EXPECT_EQ(lines[1], "** Terminated **");
     EXPECT_EQ(WindowText(GetDlgItem(main, kSearch)), "Search");
 }
 
