@@ -47,6 +47,7 @@ void PumpFor(int ms) {
 }
 
 std::string WindowsPath(const std::string& unixPath) {
+    if (unixPath.size() > 1 && unixPath[1] == ':') return unixPath;   // one already
     std::string p = "Z:" + unixPath;
     for (char& c : p)
         if (c == '/') c = '\\';
@@ -721,6 +722,49 @@ TEST(Trawlex16Image, DialogsMatchThe32BitEditionControlByControl) {
         }
     }
     FreeLibrary(exe32);
+}
+
+void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE) << path;
+    DWORD wrote = 0;
+    WriteFile(f, bytes.data(), (DWORD)bytes.size(), &wrote, NULL);
+    CloseHandle(f);
+}
+
+// A copy of the program whose main dialog template is missing cannot create
+// its window: the box says so under the system's own caption, and no window
+// opens.
+TEST_F(Trawlex16, MissingMainDialogShowsItsBoxWithTheSystemCaption) {
+    std::vector<uint8_t> image = ReadWholeFile(WindowsPath(TRAWLEX16_PATH));
+    ASSERT_EQ(ReadNe(image).error, "");
+    // Renumber dialog 102 in the resource table, so that nothing answers to it.
+    size_t ne = RdU32(image, 0x3C);
+    size_t t = ne + RdU16(image, ne + 0x24) + 2;
+    bool renumbered = false;
+    while (RdU16(image, t) != 0) {
+        unsigned type = RdU16(image, t), count = RdU16(image, t + 2);
+        t += 8;
+        for (unsigned k = 0; k < count; k++, t += 12)
+            if (type == 0x8005 && RdU16(image, t + 6) == 0x8000 + 102) {
+                image[t + 6] = 199;
+                renumbered = true;
+            }
+    }
+    ASSERT_TRUE(renumbered);
+    std::string dir = MakeFixtureDir("m");
+    std::string copy = dir + "\\NODLG.EXE";
+    WriteWholeFile(copy, image);
+
+    Start("", dir, copy.c_str());
+    HWND box = WaitForWindow(process_.dwProcessId, "Error", 30000);
+    ASSERT_NE(box, (HWND)NULL) << "no box with the system's caption";
+    std::string text;
+    EnumChildWindows(box, CollectStaticText, (LPARAM)&text);
+    EXPECT_EQ(text, "Cannot load dialog box");
+    EXPECT_EQ(WaitForWindow(process_.dwProcessId, kMainCaption, 0), (HWND)NULL);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(WaitForSingleObject(process_.hProcess, 15000), (DWORD)WAIT_OBJECT_0) << "the program ends";
 }
 
 }  // namespace
