@@ -62,13 +62,34 @@ void WriteText(const std::string& path, const std::string& text) {
     CloseHandle(f);
 }
 
+// Every fixture directory made so far, removed when its test ends.
+std::vector<std::string> FixtureDirs;
+
+void RemoveTree(const std::string& dir) {
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((dir + "\\*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = entry.cFileName;
+            if (name == "." || name == "..") continue;
+            std::string path = dir + "\\" + name;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(path);
+            else DeleteFileA(path.c_str());
+        } while (FindNextFileA(find, &entry));
+        FindClose(find);
+    }
+    RemoveDirectoryA(dir.c_str());
+}
+
 // A fresh directory for one test, short enough that the 16-bit program can
 // reach it (its paths hold at most 80 characters).
 std::string MakeFixtureDir(const char* name) {
     char base[MAX_PATH];
     GetTempPathA(sizeof base, base);
     std::string root = std::string(base) + "t16" + std::to_string(GetCurrentProcessId()) + name;
+    RemoveTree(root);
     CreateDirectoryA(root.c_str(), NULL);
+    FixtureDirs.push_back(root);
     char shortRoot[MAX_PATH];
     DWORD n = GetShortPathNameA(root.c_str(), shortRoot, sizeof shortRoot);
     return n > 0 && n < sizeof shortRoot ? std::string(shortRoot) : root;
@@ -258,7 +279,11 @@ protected:
         CloseHandle(process_.hProcess);
     }
 
-    void TearDown() override { Finish(); }
+    void TearDown() override {
+        Finish();
+        for (const std::string& dir : FixtureDirs) RemoveTree(dir);
+        FixtureDirs.clear();
+    }
 };
 
 TEST_F(Trawlex16, SearchListsMatchingLinesWithShortNames) {
