@@ -445,7 +445,8 @@ TEST_F(Trawlex16, SameLinesAsThe32BitEdition) {
     const std::string longName = "Long name here.txt";
     std::string alias = ShortName(dir + "\\" + longName);
     ASSERT_NE(alias, longName) << "the file system gave no short name";
-    const std::string cases[] = {"/S /N /M hello *.TXT *.NON", "/A /C Hello *.TXT README", "/S \"\" *.TXT"};
+    const std::string cases[] = {"/S /N /M hello *.TXT *.NON", "/A /C Hello *.TXT README", "/S \"\" *.TXT",
+                                 "hello NODIR\\*.TXT SUB ONE.TXT"};
     for (const std::string& arguments : cases) {
         std::string status32, status16;
         std::vector<std::string> lines32 = Search(arguments, dir, &status32, TRAWLEX32_PATH, kMainCaption32);
