@@ -442,9 +442,14 @@ TEST_F(Trawlex16, SameLinesAsThe32BitEdition) {
     WriteText(dir + "\\Long name here.txt", "hello long\n");
     CreateDirectoryA((dir + "\\SUB").c_str(), NULL);
     WriteText(dir + "\\SUB\\TWO.TXT", "x\nhello two\n");
-    const std::string longName = "Long name here.txt";
-    std::string alias = ShortName(dir + "\\" + longName);
-    ASSERT_NE(alias, longName) << "the file system gave no short name";
+    CreateDirectoryA((dir + "\\Long Folder").c_str(), NULL);
+    WriteText(dir + "\\Long Folder\\INNER.TXT", "hello inner\n");
+    // The 16-bit edition shows each long name as its alias.
+    std::vector<std::pair<std::string, std::string>> aliases;
+    for (const char* longName : {"Long name here.txt", "Long Folder"}) {
+        aliases.push_back({longName, ShortName(dir + "\\" + longName)});
+        ASSERT_NE(aliases.back().second, longName) << "the file system gave no short name";
+    }
     const std::string cases[] = {"/S /N /M hello *.TXT *.NON", "/A /C Hello *.TXT README", "/S \"\" *.TXT",
                                  "hello NODIR\\*.TXT SUB ONE.TXT"};
     for (const std::string& arguments : cases) {
@@ -454,7 +459,8 @@ TEST_F(Trawlex16, SameLinesAsThe32BitEdition) {
         std::vector<std::string> lines16 = Search(arguments, dir, &status16);
         Finish();
         for (std::string& line : lines32)
-            if (line.compare(0, longName.size(), longName) == 0) line = alias + line.substr(longName.size());
+            for (const auto& a : aliases)
+                if (line.compare(0, a.first.size(), a.first) == 0) line = a.second + line.substr(a.first.size());
         EXPECT_FALSE(lines16.empty()) << arguments;
         EXPECT_EQ(status16, status32) << arguments;
         EXPECT_EQ(Sorted(lines16), Sorted(lines32)) << arguments;
