@@ -148,7 +148,28 @@ TEST_F(StartUp, WindowCarriesTheTemplateAndTheClassIcon) {
     char caption[128];
     GetWindowTextA(MainWindow, caption, sizeof caption);
     EXPECT_STREQ(caption, MAIN_CAPTION);
-    EXPECT_NE(GetClassLongPtrA(MainWindow, GCLP_HICON), (ULONG_PTR)0);
+    HICON icon = (HICON)GetClassLongPtrA(MainWindow, GCLP_HICON);
+    ASSERT_NE(icon, (HICON)NULL);
+    // The class icon is resource 101, one 32 by 32 image in 16 colours.
+    ICONINFO info = {};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP colour = {};
+    GetObjectA(info.hbmColor, sizeof colour, &colour);
+    EXPECT_EQ(colour.bmWidth, 32);
+    EXPECT_EQ(colour.bmHeight, 32);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    HRSRC group = FindResourceA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(ICON_MAIN), (LPCSTR)RT_GROUP_ICON);
+    ASSERT_NE(group, (HRSRC)NULL);
+    const BYTE* directory = (const BYTE*)LockResource(LoadResource(GetModuleHandleA(NULL), group));
+    ASSERT_NE(directory, (const BYTE*)NULL);
+    // The group's header (reserved, type, count), then 14-byte entries:
+    // width, height, colours, reserved, planes, bits per pixel, ...
+    EXPECT_EQ(directory[4] | directory[5] << 8, 1) << "one image";
+    EXPECT_EQ(directory[6], 32);
+    EXPECT_EQ(directory[7], 32);
+    EXPECT_EQ(directory[8], 16);
+    EXPECT_EQ(directory[12] | directory[13] << 8, 4) << "bits per pixel";
     // 240 by 220 dialog units, converted as the dialog converts them.
     RECT units = {0, 0, 240, 220};
     MapDialogRect(MainWindow, &units);
@@ -387,15 +408,21 @@ TEST_F(Searching, ButtonsAreLockedDuringTheRunAndFreedAfterIt) {
     OpenWindow();
     std::vector<bool> during;
     std::string captionDuring;
+    HWND focusDuring = NULL;
+    std::string fileDuring;
     Probe.onLine = [&](int line) {
         if (line != 1) return;
         for (int id : {CTL_EXIT, CTL_HELP, CTL_ABOUT, CTL_BROWSE}) during.push_back(Enabled(id));
         for (int id : {CTL_SEARCH, CTL_FILES, CTL_TEXT, CTL_SUBDIRS, CTL_RESULTS}) during.push_back(Enabled(id));
         captionDuring = ItemText(CTL_SEARCH);
+        focusDuring = GetFocus();
+        fileDuring = ItemText(CTL_CURRENT_FILE);
     };
     Search("many\\*.txt", "hello");
     EXPECT_EQ(during, (std::vector<bool>{false, false, false, false, true, true, true, true, true}));
     EXPECT_EQ(captionDuring, "Stop");
+    EXPECT_EQ(focusDuring, Item(CTL_RESULTS)) << "the list has the focus, so Enter there is Stop";
+    EXPECT_EQ(fileDuring, "many\\f10.txt") << "the label names the file being searched";
     for (int id : {CTL_EXIT, CTL_HELP, CTL_ABOUT, CTL_BROWSE, CTL_SEARCH}) EXPECT_TRUE(Enabled(id)) << id;
     EXPECT_EQ(ItemText(CTL_SEARCH), "Search");
     EXPECT_EQ(ItemText(CTL_CURRENT_FILE), "Completed  (3 files found)");
@@ -409,6 +436,17 @@ TEST_F(Searching, ButtonsAreLockedDuringTheRunAndFreedAfterIt) {
     for (int id : {CTL_EXIT, CTL_HELP, CTL_ABOUT, CTL_BROWSE}) EXPECT_TRUE(Enabled(id)) << id;
     EXPECT_EQ(ItemText(CTL_SEARCH), "Search");
     EXPECT_EQ(ItemText(CTL_CURRENT_FILE), "Completed  (0 files found)");
+}
+
+TEST_F(Searching, BoxChangedDuringARunCountsFromTheNextRun) {
+    ManyFiles(2);
+    OpenWindow();
+    Probe.onLine = [](int line) { if (line == 1) SetCheck(CTL_LINE_NUMBERS, true); };
+    Search("many\\*.txt", "hello");
+    EXPECT_EQ(ResultLines(), (Strings{"many\\f10.txt:  hello", "many\\f11.txt:  hello"}));
+    Probe.onLine = nullptr;
+    Search("many\\*.txt", "hello");
+    EXPECT_EQ(ResultLines(), (Strings{"many\\f10.txt:  [1]  hello", "many\\f11.txt:  [1]  hello"}));
 }
 
 TEST_F(Searching, ErrorTextNamesTheOffendingItem) {
@@ -611,6 +649,35 @@ TEST_F(QueuedBeforeTheRun, CloseAsksTheQuestion) {
     EXPECT_EQ(Probe.lines, 2) << "stopped at its first drain";
 }
 
+// ---------------------------------------------------------------- the keyboard
+
+bool HasFocus(int id) {
+    HWND focus = GetFocus();
+    return focus != NULL && (focus == Item(id) || IsChild(Item(id), focus));
+}
+
+TEST_F(ShellTest, FocusStartsInTheFilesFieldAndMnemonicsMoveIt) {
+    OpenWindow();
+    EXPECT_TRUE(HasFocus(CTL_FILES)) << "the first tab stop";
+    struct Case {
+        char letter;
+        int focus;
+    } cases[] = {
+        {'t', CTL_TEXT}, {'e', CTL_RESULTS}, {'f', CTL_FILES}, {'s', CTL_SUBDIRS}, {'n', CTL_LINE_NUMBERS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.letter));
+        PostMessageA(GetFocus(), WM_SYSCHAR, (WPARAM)c.letter, 1 << 29);   // Alt and the letter
+        Pump();
+        EXPECT_TRUE(HasFocus(c.focus));
+    }
+    // A check box's mnemonic also clicks it.
+    EXPECT_TRUE(Checked(CTL_SUBDIRS));
+    EXPECT_TRUE(Checked(CTL_LINE_NUMBERS));
+    EXPECT_FALSE(Checked(CTL_CASE_SENSITIVE));
+    EXPECT_TRUE(Log.boxes.empty());
+}
+
 // ---------------------------------------------------------------- histories
 
 TEST_F(ShellTest, HistoriesKeepDistinctTextsNewestFirst) {
@@ -779,6 +846,7 @@ TEST_F(Browse, AppendsPathsRelativeToTheStartDirectoryOnlyInsideIt) {
         DWORD selection = (DWORD)SendMessageA(Item(CTL_FILES), CB_GETEDITSEL, 0, 0);
         EXPECT_EQ(LOWORD(selection), c.result.size()) << "caret at the end";
         EXPECT_EQ(HIWORD(selection), c.result.size()) << "nothing selected";
+        EXPECT_TRUE(IsChild(Item(CTL_FILES), GetFocus())) << "the field has the focus";
         EXPECT_TRUE(History(CTL_FILES).empty());
     }
     // A search after Browse runs in the start directory.
