@@ -210,7 +210,10 @@ SCAN_TARGET __attribute__((noinline)) const unsigned char* FindStringSse2(
 #endif
 
 #if SCAN_WIDE
-// The same filter over 64 start positions at a time.
+// The same filter over 64 start positions at a time. While the first
+// character is rare the last ones are looked at only where a first one is
+// there, which costs little more than a block scan for one byte; once first
+// characters come often (one block in eight), both are tested together.
 template <int Pairs>
 __attribute__((target("avx2"), noinline)) const unsigned char* FindStringAvx2(
     const unsigned char* from, const unsigned char* to, const unsigned char* text, EdInt length,
@@ -221,22 +224,37 @@ __attribute__((target("avx2"), noinline)) const unsigned char* FindStringAvx2(
     const __m256i l2 = _mm256_set1_epi8((char)last.b);
     const ptrdiff_t tail = length - 1;
     const unsigned char* p = from;
+    unsigned blocks = 0, busy = 0;   // blocks looked at, and those with a first character
     while ((to - p) - tail >= 63) {
         __m256i x0 = _mm256_loadu_si256((const __m256i*)p);
         __m256i x1 = _mm256_loadu_si256((const __m256i*)(p + 32));
+        __m256i a0, a1;
+        if (Pairs) {
+            a0 = _mm256_or_si256(_mm256_cmpeq_epi8(x0, f1), _mm256_cmpeq_epi8(x0, f2));
+            a1 = _mm256_or_si256(_mm256_cmpeq_epi8(x1, f1), _mm256_cmpeq_epi8(x1, f2));
+        } else {
+            a0 = _mm256_cmpeq_epi8(x0, f1);
+            a1 = _mm256_cmpeq_epi8(x1, f1);
+        }
+        if (busy * 8 <= blocks) {
+            blocks++;
+            if (_mm256_movemask_epi8(_mm256_or_si256(a0, a1)) == 0) {
+                p += 64;
+                continue;
+            }
+            busy++;
+        }
         __m256i y0 = _mm256_loadu_si256((const __m256i*)(p + tail));
         __m256i y1 = _mm256_loadu_si256((const __m256i*)(p + tail + 32));
         __m256i m0, m1;
         if (Pairs) {
             m0 = _mm256_and_si256(
-                _mm256_or_si256(_mm256_cmpeq_epi8(x0, f1), _mm256_cmpeq_epi8(x0, f2)),
-                _mm256_or_si256(_mm256_cmpeq_epi8(y0, l1), _mm256_cmpeq_epi8(y0, l2)));
+                a0, _mm256_or_si256(_mm256_cmpeq_epi8(y0, l1), _mm256_cmpeq_epi8(y0, l2)));
             m1 = _mm256_and_si256(
-                _mm256_or_si256(_mm256_cmpeq_epi8(x1, f1), _mm256_cmpeq_epi8(x1, f2)),
-                _mm256_or_si256(_mm256_cmpeq_epi8(y1, l1), _mm256_cmpeq_epi8(y1, l2)));
+                a1, _mm256_or_si256(_mm256_cmpeq_epi8(y1, l1), _mm256_cmpeq_epi8(y1, l2)));
         } else {
-            m0 = _mm256_and_si256(_mm256_cmpeq_epi8(x0, f1), _mm256_cmpeq_epi8(y0, l1));
-            m1 = _mm256_and_si256(_mm256_cmpeq_epi8(x1, f1), _mm256_cmpeq_epi8(y1, l1));
+            m0 = _mm256_and_si256(a0, _mm256_cmpeq_epi8(y0, l1));
+            m1 = _mm256_and_si256(a1, _mm256_cmpeq_epi8(y1, l1));
         }
         if (_mm256_movemask_epi8(_mm256_or_si256(m0, m1)) != 0) {
             uint64_t bits = (uint64_t)(uint32_t)_mm256_movemask_epi8(m0) |
