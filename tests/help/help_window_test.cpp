@@ -91,6 +91,8 @@ HWND WaitForMainWindow(DWORD process, const std::string& caption, unsigned secon
     return NULL;
 }
 
+bool StartsWithTitle(const std::string& shown, const std::string& title);
+
 // The help window whose text view shows the contents topic. The help engine
 // may show a window of its own before it has read the file, so every help
 // window is looked at until one shows the topic.
@@ -100,14 +102,47 @@ HWND WaitForContents(unsigned seconds, std::string* seen) {
         for (HWND help : HelpWindows()) {
             std::string shown = ShownText(help);
             *seen += "[" + Caption(help) + "] " + shown + "\n";
-            // The topic starts with its title line.
-            bool all = shown.compare(0, 8, "Contents") == 0 && shown.size() > 8 && (shown[8] == '\r' || shown[8] == '\n');
+            bool all = StartsWithTitle(shown, "Contents");
             for (const char* line : ContentsLines) all = all && shown.find(line) != std::string::npos;
             if (all) return help;
         }
         Sleep(100);
     }
     return NULL;
+}
+
+// The first text view of a help window.
+BOOL CALLBACK FindTextView(HWND window, LPARAM parameter) {
+    if (!IsTextView(window)) return TRUE;
+    *(HWND*)parameter = window;
+    return FALSE;
+}
+
+bool StartsWithTitle(const std::string& shown, const std::string& title) {
+    return shown.compare(0, title.size(), title) == 0 && shown.size() > title.size() &&
+           (shown[title.size()] == '\r' || shown[title.size()] == '\n');
+}
+
+// Clicks the jump whose text is `link` in the topic shown, as a user would,
+// and waits for the help engine to show the topic titled `title`.
+bool FollowJump(HWND help, const std::string& link, const std::string& title, std::string* seen) {
+    HWND view = NULL;
+    EnumChildWindows(help, FindTextView, (LPARAM)&view);
+    *seen = ShownText(help);
+    size_t at = seen->find(link);
+    if (view == NULL || at == std::string::npos) return false;
+    // The character's place in the view's client area, packed as for an edit control.
+    LRESULT place = SendMessageA(view, EM_POSFROMCHAR, (WPARAM)(at + 1), 0);
+    LPARAM point = MAKELPARAM((short)LOWORD(place) + 2, (short)HIWORD(place) + 4);
+    PostMessageA(view, WM_MOUSEMOVE, 0, point);
+    PostMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    PostMessageA(view, WM_LBUTTONUP, 0, point);
+    for (unsigned tries = 0; tries < 200; tries++) {
+        Sleep(100);
+        *seen = ShownText(help);
+        if (StartsWithTitle(*seen, title)) return true;
+    }
+    return false;
 }
 
 bool WaitForNoHelp(unsigned seconds) {
@@ -162,6 +197,16 @@ TEST_P(HelpWindow, HelpShowsTheContentsAndClosesWithTheProgram) {
     HWND help = WaitForContents(60, &seen);
     ASSERT_NE(help, (HWND)NULL) << "no help window shows the contents topic; the help windows show:\n" << seen;
     EXPECT_NE(Caption(help).find("Help"), std::string::npos) << Caption(help);
+
+    // The jumps lead where they say: the contents to a field's topic, the
+    // field's topic to the pattern language.
+    const struct {
+        const char* link;
+        const char* title;
+    } jumps[] = {{"The Text field", "The Text field"}, {"pattern language", "Patterns: an overview"}};
+    for (const auto& jump : jumps)
+        EXPECT_TRUE(FollowJump(help, jump.link, jump.title, &seen)) << jump.link << " did not lead to " << jump.title
+                                                                    << "; shown:\n" << seen;
 
     // Closing the program tells the help engine to quit.
     PostMessageA(main, WM_CLOSE, 0, 0);
