@@ -210,10 +210,26 @@ SCAN_TARGET __attribute__((noinline)) const unsigned char* FindStringSse2(
 #endif
 
 #if SCAN_WIDE
+// The first-character test of 64 places from p: a byte set per place.
+template <int Pairs>
+__attribute__((target("avx2"))) inline void FirstAt(const unsigned char* p, __m256i f1, __m256i f2,
+                                                    __m256i* a0, __m256i* a1) {
+    __m256i x0 = _mm256_loadu_si256((const __m256i*)p);
+    __m256i x1 = _mm256_loadu_si256((const __m256i*)(p + 32));
+    if (Pairs) {
+        *a0 = _mm256_or_si256(_mm256_cmpeq_epi8(x0, f1), _mm256_cmpeq_epi8(x0, f2));
+        *a1 = _mm256_or_si256(_mm256_cmpeq_epi8(x1, f1), _mm256_cmpeq_epi8(x1, f2));
+    } else {
+        *a0 = _mm256_cmpeq_epi8(x0, f1);
+        *a1 = _mm256_cmpeq_epi8(x1, f1);
+    }
+}
+
 // The same filter over 64 start positions at a time. While the first
 // character is rare the last ones are looked at only where a first one is
-// there, which costs little more than a block scan for one byte; once first
-// characters come often (one block in eight), both are tested together.
+// there, 128 places a round, which costs little more than a block scan for
+// one byte; once first characters come often (in one block of 64 in eight),
+// both are tested together.
 template <int Pairs>
 __attribute__((target("avx2"), noinline)) const unsigned char* FindStringAvx2(
     const unsigned char* from, const unsigned char* to, const unsigned char* text, EdInt length,
@@ -223,27 +239,35 @@ __attribute__((target("avx2"), noinline)) const unsigned char* FindStringAvx2(
     const __m256i l1 = _mm256_set1_epi8((char)last.a);
     const __m256i l2 = _mm256_set1_epi8((char)last.b);
     const ptrdiff_t tail = length - 1;
-    const unsigned char* p = from;
-    unsigned blocks = 0, busy = 0;   // blocks looked at, and those with a first character
-    while ((to - p) - tail >= 63) {
-        __m256i x0 = _mm256_loadu_si256((const __m256i*)p);
-        __m256i x1 = _mm256_loadu_si256((const __m256i*)(p + 32));
+    // Blocks of places from + i to from + i + 63 whose runs all lie within
+    // from..to: i up to lastBlock.
+    const ptrdiff_t lastBlock = (to - from) - tail - 63;
+    ptrdiff_t i = 0;
+    unsigned busy = 0;   // blocks with a first character
+    int common = 0;
+    while (i <= lastBlock) {
         __m256i a0, a1;
-        if (Pairs) {
-            a0 = _mm256_or_si256(_mm256_cmpeq_epi8(x0, f1), _mm256_cmpeq_epi8(x0, f2));
-            a1 = _mm256_or_si256(_mm256_cmpeq_epi8(x1, f1), _mm256_cmpeq_epi8(x1, f2));
-        } else {
-            a0 = _mm256_cmpeq_epi8(x0, f1);
-            a1 = _mm256_cmpeq_epi8(x1, f1);
-        }
-        if (busy * 8 <= blocks) {
-            blocks++;
+        if (!common) {
+            while (i + 64 <= lastBlock) {
+                __m256i b0, b1;
+                FirstAt<Pairs>(from + i, f1, f2, &a0, &a1);
+                FirstAt<Pairs>(from + i + 64, f1, f2, &b0, &b1);
+                __m256i any = _mm256_or_si256(_mm256_or_si256(a0, a1), _mm256_or_si256(b0, b1));
+                if (_mm256_movemask_epi8(any) != 0) break;
+                i += 128;
+            }
+            if (i > lastBlock) break;
+            FirstAt<Pairs>(from + i, f1, f2, &a0, &a1);
             if (_mm256_movemask_epi8(_mm256_or_si256(a0, a1)) == 0) {
-                p += 64;
+                i += 64;
                 continue;
             }
             busy++;
+            common = busy * 8 > (unsigned)(i / 64) + 8;
+        } else {
+            FirstAt<Pairs>(from + i, f1, f2, &a0, &a1);
         }
+        const unsigned char* p = from + i;
         __m256i y0 = _mm256_loadu_si256((const __m256i*)(p + tail));
         __m256i y1 = _mm256_loadu_si256((const __m256i*)(p + tail + 32));
         __m256i m0, m1;
@@ -265,9 +289,9 @@ __attribute__((target("avx2"), noinline)) const unsigned char* FindStringAvx2(
                 bits &= bits - 1;
             }
         }
-        p += 64;
+        i += 64;
     }
-    return FindStringSse2<Pairs>(p, to, text, length, compare, folded, first, last);
+    return FindStringSse2<Pairs>(from + i, to, text, length, compare, folded, first, last);
 }
 #endif
 

@@ -9,6 +9,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -125,10 +126,23 @@ TEST(FastScan, StringsMatchTheRule) {
         text.push_back(0);
         PatternElement e = Element(EK_STRING, (int)lit.size(), fold, (uintptr_t)text.data());
         CompareFn compare = case_sensitive ? CompareExact : CompareFolded;
-        // Exactly the stretch, in its own block.
         std::vector<unsigned char> block(s.bytes.begin() + s.from, s.bytes.begin() + s.to + 1);
+        // Now and then a stretch without the first character but where it is
+        // planted, so that the scans pass over long runs without one.
+        if (Below(&r, 3) == 0) {
+            for (unsigned char& b : block)
+                if (Lower(b) == Lower(lit[0])) b = '#';
+            if (Below(&r, 2) && block.size() >= lit.size()) {
+                size_t at = Below(&r, (uint32_t)(block.size() - lit.size() + 1));
+                std::copy(lit.begin(), lit.end(), block.begin() + at);
+            }
+        }
+        // Behind the stretch, copies of the literal: a scan that looks past
+        // `to` finds them and gives a wrong answer.
+        size_t size = block.size();
+        for (int k = 0; k < 80; k++) block.insert(block.end(), lit.begin(), lit.end());
         const unsigned char* from = block.data();
-        const unsigned char* to = block.data() + block.size() - 1;
+        const unsigned char* to = block.data() + size - 1;
         bool folded_first = !case_sensitive && fold;
         long want = Offset(ModelString(from, to, text.data(), (int)lit.size(), folded_first,
                                        !case_sensitive),
@@ -136,7 +150,7 @@ TEST(FastScan, StringsMatchTheRule) {
         BothWays([&](int vectors) {
             long got = Offset(FindElement(from, to, from, to, &e, compare, case_sensitive), from);
             ASSERT_EQ(got, want) << "round " << round << " vectors " << vectors << " length "
-                                 << lit.size() << " stretch " << block.size();
+                                 << lit.size() << " stretch " << size;
         });
     }
 }
@@ -152,8 +166,10 @@ TEST(FastScan, CharactersAndClassesMatchTheRule) {
         bool any_bytes = Below(&r, 4) == 0;
         if (any_bytes)
             for (unsigned char& b : block) b = (unsigned char)Below(&r, 256);
+        size_t size = block.size();
+        block.reserve(size + 64);   // room for the guard below, in place
         const unsigned char* from = block.data();
-        const unsigned char* to = block.data() + block.size() - 1;
+        const unsigned char* to = block.data() + size - 1;
         unsigned char c = RandomByte(&r);
         bool case_sensitive = Below(&r, 2) != 0;
         int fold = Below(&r, 4) == 0 ? 0 : 1;
@@ -175,6 +191,15 @@ TEST(FastScan, CharactersAndClassesMatchTheRule) {
         long want_class = -1;
         for (const unsigned char* p = from; p <= to && want_class < 0; p++)
             if (table[*p]) want_class = (long)(p - from);
+        // Behind `to`, the character and a member in turn: a scan that looks
+        // past the stretch finds them.
+        unsigned char member = c;
+        for (int v = 0; v < 256; v++)
+            if (table[v]) member = (unsigned char)v;
+        for (int k = 0; k < 32; k++) {
+            block.push_back(c);
+            block.push_back(member);
+        }
 
         BothWays([&](int vectors) {
             CompareFn compare = case_sensitive ? CompareExact : CompareFolded;
@@ -255,6 +280,17 @@ TEST(FastScan, RunsOfOneByteElementsMatchTheRule) {
                 }
             }
         }
+        // Behind the stretch, the run's bytes again and again: a scan that
+        // looks past `to` finds them.
+        std::vector<unsigned char> guard;
+        for (size_t k = 0; k < run.size(); k++) {
+            const PatternElement& e = run[k];
+            unsigned char b = e.kind == EK_CHAR ? ElementChar(&e) : 0;
+            for (int v = 0; v < 256 && e.kind == EK_CLASS; v++)
+                if (ElementTable(&e)[v]) b = (unsigned char)v;
+            guard.push_back(b);
+        }
+        while (block.size() < n + 64 + run.size()) block.insert(block.end(), guard.begin(), guard.end());
         const unsigned char* from = block.data();
         const unsigned char* to = block.data() + n - 1;
         long want = Offset(ModelByteRun(from, to, run, case_sensitive), from);
