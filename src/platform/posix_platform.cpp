@@ -232,136 +232,22 @@ int CompareNames(const void* left, const void* right) {
     return strcmp((const char*)a, (const char*)b);
 }
 
-// The directory of the listing read last stays open for as long as its
-// enumeration, so that the files the walk opens from it are opened relative
-// to it and the system need not look up the whole path again for each. One
-// at a time: a newer listing takes the place.
-struct HeldDirectory {
-    int fd;
-    NameList* list;   // the enumeration it serves
-};
-HeldDirectory Held = {-1, 0};
-
-void LetGoOfDirectory() {
-    if (Held.fd >= 0) close(Held.fd);
-    Held.fd = -1;
-    Held.list = 0;
-}
-
-// The directory and the name to open `path` by: the held directory when the
-// path is a name in it, else the path itself.
-int OpenBase(const char* path, const char** name) {
-    *name = path;
-    if (Held.fd < 0) return AT_FDCWD;
-    unsigned prefixLength = Held.list->prefixLength;
-    const char* rest = path + prefixLength;
-    if (strncmp(path, ListChars(Held.list), prefixLength) != 0 || rest[0] == '\0' ||
-        strchr(rest, PATH_SEPARATOR))
-        return AT_FDCWD;
-    *name = rest;
-    return Held.fd;
-}
-
-// A directory read entry by entry. With glibc on Linux straight through
-// getdents64 into one fixed block: a listing is read whole before the next
-// one begins, and this spares the stream's own block and its own look at the
-// directory, a system call per directory. Elsewhere through a DIR stream.
-#if defined(__linux__) && defined(__GLIBC__) && \
-    (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 30))
-// The records getdents64 fills in, as the system lays them out.
-struct LinuxDirent64 {
-    uint64_t d_ino;
-    int64_t d_off;
-    unsigned short d_reclen;
-    unsigned char d_type;
-    char d_name[1];
-};
-
-enum { DIRECTORY_BLOCK_SIZE = 32768 };
-alignas(8) char DirectoryBlock[DIRECTORY_BLOCK_SIZE];
-
-struct DirReader {
-    int fd;
-    long filled;   // bytes of records in DirectoryBlock
-    long at;       // the next record's place
-};
-
-int OpenDirectory(const char* dir, DirReader* reader) {
-    reader->filled = 0;
-    reader->at = 0;
-    do {
-        reader->fd = open(dir, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-    } while (reader->fd < 0 && errno == EINTR);
-    return reader->fd >= 0;
-}
-
-int DirectoryFd(const DirReader* reader) { return reader->fd; }
-
-// The next entry: 1, or 0 at the end; a failing read ends the listing, as
-// it ends readdir's.
-int NextEntry(DirReader* reader, const char** name, unsigned char* type) {
-    if (reader->at >= reader->filled) {
-        ssize_t got = getdents64(reader->fd, DirectoryBlock, sizeof DirectoryBlock);
-        if (got <= 0) return 0;
-        reader->filled = got;
-        reader->at = 0;
-    }
-    const LinuxDirent64* item = (const LinuxDirent64*)(DirectoryBlock + reader->at);
-    reader->at += item->d_reclen;
-    *name = item->d_name;
-    *type = item->d_type;
-    return 1;
-}
-
-void CloseDirectory(DirReader* reader) { close(reader->fd); }
-
-void HoldDirectory(DirReader* reader, NameList* list) {
-    LetGoOfDirectory();
-    Held.fd = reader->fd;
-    Held.list = list;
-}
-#else
-struct DirReader {
-    DIR* stream;
-};
-
-int OpenDirectory(const char* dir, DirReader* reader) {
-    reader->stream = opendir(dir);
-    return reader->stream != 0;
-}
-
-int DirectoryFd(const DirReader* reader) { return dirfd(reader->stream); }
-
-int NextEntry(DirReader* reader, const char** name, unsigned char* type) {
-    struct dirent* item = readdir(reader->stream);
-    if (!item) return 0;
-    *name = item->d_name;
-    *type = item->d_type;
-    return 1;
-}
-
-void CloseDirectory(DirReader* reader) { closedir(reader->stream); }
-
-void HoldDirectory(DirReader* reader, NameList*) { CloseDirectory(reader); }
-#endif
-
 // Reads the directory named by the first `prefixLength` characters of `pattern`.
 // `dir` is that directory as DirectoryText gives it.
 int OpenList(const char* pattern, unsigned prefixLength, const char* dir, PlatFind* find) {
-    DirReader reader;
-    if (!OpenDirectory(dir, &reader)) return ReasonOf(errno, PLAT_PATH_NOT_FOUND);
+    DIR* stream = opendir(dir);
+    if (!stream) return ReasonOf(errno, PLAT_PATH_NOT_FOUND);
     // The stamp comes before the names, so a change while they are read
     // shows as a later stamp, never as names older than the stamp.
     struct timespec now;
     struct stat info;
-    int stamped =
-        clock_gettime(CLOCK_REALTIME, &now) == 0 && fstat(DirectoryFd(&reader), &info) == 0;
+    int stamped = clock_gettime(CLOCK_REALTIME, &now) == 0 && fstat(dirfd(stream), &info) == 0;
 
     unsigned size = LIST_FIRST_SIZE;
     if (size < sizeof(NameList) + prefixLength + 1) size = (unsigned)sizeof(NameList) + prefixLength + 1;
     NameList* list = (NameList*)Platform->take(size);
     if (!list) {
-        CloseDirectory(&reader);
+        closedir(stream);
         return PLAT_NO_MEMORY;
     }
     list->filled = 0;
@@ -377,11 +263,10 @@ int OpenList(const char* pattern, unsigned prefixLength, const char* dir, PlatFi
     chars[prefixLength] = '\0';
     unsigned used = prefixLength + 1;
     unsigned count = 0;
-    const char* name;
-    unsigned char type;
-    while (NextEntry(&reader, &name, &type)) {
-        if (IsSelfOrParent(name)) continue;
-        unsigned n = (unsigned)strlen(name) + 1;
+    struct dirent* item;
+    while ((item = readdir(stream)) != 0) {
+        if (IsSelfOrParent(item->d_name)) continue;
+        unsigned n = (unsigned)strlen(item->d_name) + 1;
         // Room for this name and, behind the names, one offset per name.
         unsigned need = (unsigned)sizeof(NameList) + used + 1 + n + (unsigned)sizeof(unsigned) +
                         (count + 1) * (unsigned)sizeof(unsigned);
@@ -390,7 +275,7 @@ int OpenList(const char* pattern, unsigned prefixLength, const char* dir, PlatFi
             NameList* grown = (NameList*)Platform->take(larger);
             if (!grown) {
                 Platform->release(list);
-                CloseDirectory(&reader);
+                closedir(stream);
                 return PLAT_NO_MEMORY;
             }
             memcpy(grown, list, sizeof(NameList) + used);
@@ -399,25 +284,24 @@ int OpenList(const char* pattern, unsigned prefixLength, const char* dir, PlatFi
             size = larger;
             chars = ListChars(list);
         }
-        chars[used] = (char)type;   // the byte before each name
-        memcpy(chars + used + 1, name, n);
+        chars[used] = (char)item->d_type;   // the byte before each name
+        memcpy(chars + used + 1, item->d_name, n);
         used += 1 + n;
         count++;
     }
+    closedir(stream);
     if (count == 0) {
-        CloseDirectory(&reader);
         Platform->release(list);
         return PLAT_FILE_NOT_FOUND;
     }
-    HoldDirectory(&reader, list);
     unsigned at = (unsigned)sizeof(NameList) + used;
     list->offsetsAt = (at + (unsigned)sizeof(unsigned) - 1) / (unsigned)sizeof(unsigned) *
                       (unsigned)sizeof(unsigned);
     unsigned* offsets = ListOffsets(list);
     unsigned filled = 0;
-    for (unsigned place = prefixLength + 1; filled < count; filled++) {
-        offsets[filled] = place + 1;
-        place += 1 + (unsigned)strlen(chars + place + 1) + 1;
+    for (unsigned name = prefixLength + 1; filled < count; filled++) {
+        offsets[filled] = name + 1;
+        name += 1 + (unsigned)strlen(chars + name + 1) + 1;
     }
     list->filled = filled;
     SortChars = chars;
@@ -478,7 +362,6 @@ int PosixFindNext(PlatFind* find) {
 
 void PosixFindClose(PlatFind* find) {
     if (find->handle) {
-        if (Held.list == find->handle) LetGoOfDirectory();
         KeepList((const NameList*)find->handle);
         Platform->release(find->handle);
     }
@@ -510,10 +393,8 @@ int PosixGetAttributes(const char* path, unsigned* attributes) {
 int PosixOpenRead(const char* path, PlatFile* file) {
     // POSIX has no share modes; other writers cannot be kept out here.
     int fd;
-    const char* name;
-    int base = OpenBase(path, &name);
     do {
-        fd = openat(base, name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return ReasonOf(errno, PLAT_FILE_NOT_FOUND);
     *file = (PlatFile)fd;

@@ -123,56 +123,6 @@ TEST(DirectoryListing, ADirectoryChangedAMomentAgoIsReadEachTime) {
     EXPECT_EQ(Unbalanced(), "");
 }
 
-// The text of the file at `path` as the layer opens and reads it, or the
-// reason it could not be opened.
-std::string ReadAll(const std::string& path) {
-    PlatFile file;
-    int reason = Platform->open_read(path.c_str(), &file);
-    if (reason != PLAT_OK) return "reason " + std::to_string(reason);
-    std::string text;
-    char chunk[64];
-    unsigned got = 0;
-    while (Platform->read(file, chunk, sizeof chunk, &got) == PLAT_OK && got > 0) text.append(chunk, got);
-    Platform->close(file);
-    return text;
-}
-
-// The lowest descriptor free: any left open by the layer shows as a higher one.
-int LowestFreeDescriptor() {
-    int fd = open("/dev/null", O_RDONLY);
-    close(fd);
-    return fd;
-}
-
-// While an enumeration is open its directory is held, and names in it are
-// opened there; paths elsewhere, also below it or beside it with the same
-// first characters, are opened as they are written.
-TEST(DirectoryListing, FilesAreOpenedWhereTheirPathsLeadWhileAListingIsOpen) {
-    NotedPlatform noted;
-    TempTree tree;
-    tree.File("d/a.txt", "in d");
-    tree.File("d/sub/b.txt", "in sub");
-    tree.File("dx/a.txt", "in dx");
-    tree.File("a.txt", "in root");
-    int free_before = LowestFreeDescriptor();
-    for (const std::string& dir : {tree.Path("d"), std::string("")}) {
-        ScopedCwd cwd(tree.Path("d"));
-        std::string prefix = dir.empty() ? "" : dir + PATH_SEPARATOR_TEXT;
-        std::string pattern = prefix + ALL_FILES_PATTERN;
-        PlatFind find;
-        ASSERT_EQ(Platform->find_first(pattern.c_str(), &find), PLAT_OK) << pattern;
-        EXPECT_EQ(ReadAll(prefix + "a.txt"), "in d");
-        EXPECT_EQ(ReadAll(prefix + Native("sub/b.txt")), "in sub");
-        EXPECT_EQ(ReadAll(tree.Path("dx/a.txt")), "in dx");
-        EXPECT_EQ(ReadAll(tree.Path("a.txt")), "in root");
-        EXPECT_EQ(ReadAll(Native("../a.txt")), "in root");
-        EXPECT_EQ(ReadAll(prefix + "none.txt"), "reason " + std::to_string(PLAT_FILE_NOT_FOUND));
-        Platform->find_close(&find);
-        EXPECT_EQ(LowestFreeDescriptor(), free_before) << pattern;
-    }
-    EXPECT_EQ(Unbalanced(), "");
-}
-
 // Directories whose times lie this far back count as settled: further than
 // the layer's own margin for file systems that keep times in coarse steps.
 enum { SETTLED_SECONDS = 5 };
