@@ -1,3 +1,7 @@
+// The dialog driver: the CBT hook that records and answers message boxes, the
+// About box and the Open dialog, the watchdog, the probe subclassing the
+// results list, and the small accessors through which the tests read and set
+// the window's controls.
 #include "shell/dialog_driver.h"
 
 #include <stdio.h>
