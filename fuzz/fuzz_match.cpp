@@ -3,7 +3,10 @@
 // line and line number of every match); and the whole file scan, ScanText
 // over the text as a file of an in-memory tree, against the reference's
 // result lines, so that chunk boundaries, carries, cut lines and the restores
-// of attempts that cross into a refilled buffer are compared too.
+// of attempts that cross into a refilled buffer are compared too. Inputs of
+// odd length run on the portable scans, the others on the vector scans the
+// processor has, so that both are held against the reference: the 16-bit
+// edition has only the portable ones.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -15,16 +18,19 @@
 #include "engine/file_scan.h"
 #include "fuzz_input.h"
 #include "pattern/compiler.h"
+#include "pattern/scan.h"
 #include "reference/compare_real.h"
 #include "reliability/mem_tree.h"
 #include "support/fake_shell.h"
 
 namespace {
 
+int Vectors = 0;   // the scans of this input: 1 vector, 0 portable
+
 void Check(const std::string& why, const char* mode, const FuzzCase& c) {
     if (why.empty()) return;
-    fprintf(stderr, "%s: pattern of %zu bytes, text of %zu bytes, flags %u: %s\n", mode,
-            c.pattern.size(), c.text.size(), c.flags, why.c_str());
+    fprintf(stderr, "%s, %s scans: pattern of %zu bytes, text of %zu bytes, flags %u: %s\n", mode,
+            Vectors ? "vector" : "portable", c.pattern.size(), c.text.size(), c.flags, why.c_str());
     abort();
 }
 
@@ -77,6 +83,8 @@ std::string CompareFileScan(const std::string& pattern, const std::string& text,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzCase c;
     if (!ReadFuzzCase(data, size, &c)) return 0;
+    Vectors = size % 2 == 0;
+    ScanUseVectors(Vectors);
     unsigned options = 0;
     if (c.flags & 1) options |= OPT_CASE_SENSITIVE;
     if (c.flags & 2) options |= OPT_ALL_LINES;
