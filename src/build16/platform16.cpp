@@ -82,6 +82,15 @@ static void FindClose16(PlatFind* find) {
 }
 
 static int GetAttributes16(const char* path, unsigned* attributes) {
+    // The system's query refuses a path whose name part is empty ("d:\dir\",
+    // "\") and a bare drive ("d:"); both name directories.
+    unsigned length = (unsigned)strlen(path);
+    if (length == 0) return PLAT_FILE_NOT_FOUND;
+    char last = path[length - 1];
+    if (last == '\\' || last == '/' || (length == 2 && path[1] == ':')) {
+        *attributes = ATTR_DIRECTORY;
+        return PLAT_OK;
+    }
     DosCall r = {DOS_GET_ATTRIBUTES, 0, 0, NearOffset(path), 0, 0};
     int rc = CallDos(&r);
     if (rc) return rc;

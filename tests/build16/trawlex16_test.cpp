@@ -313,6 +313,31 @@ TEST_F(Trawlex16, EmptyFileFieldSearchesEveryEntry) {
     EXPECT_EQ(Sorted(lines), Sorted({"README:  hello from readme", "X.TXT:  hello from x"}));
 }
 
+// A specification that ends with the separator, or is a bare drive, names a
+// directory: the system's attribute query refuses both forms, so they must
+// not come back as not found.
+TEST_F(Trawlex16, DirectoryFormsNameTheirDirectory) {
+    std::string dir = MakeFixtureDir("k");
+    CreateDirectoryA((dir + "\\SUB").c_str(), NULL);
+    WriteText(dir + "\\SUB\\F.TXT", "hello sub\n");
+    WriteText(dir + "\\TOP.TXT", "hello top\n");
+    std::string drive = dir.substr(0, 2);
+    struct Case {
+        std::string spec;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"SUB\\", {"SUB\\F.TXT:  hello sub"}},
+        {drive, {drive + "TOP.TXT:  hello top"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec);
+        std::string status;
+        std::vector<std::string> lines = Search("hello " + c.spec, dir, &status);
+        EXPECT_EQ(status, "Completed  (1 file found)");
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
 // Each walk level keeps its own find record: after a nested level has
 // finished, the parent's enumeration goes on with the next sibling.
 TEST_F(Trawlex16, SubdirectoriesWalksEverySibling) {
