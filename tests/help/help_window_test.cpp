@@ -1,7 +1,8 @@
-// The Help button of the real programs: trawlex32.exe and trawlex16.exe run
-// as processes of their own; Help must bring up the help engine's window on
-// the contents of the TRAWLEX.HLP beside them, and closing the program must
-// close that window again.
+// TRAWLEX.HLP in the platform's own help engine: opened directly, with its
+// title; and through the Help button of the real programs, trawlex32.exe and
+// trawlex16.exe run as processes of their own: Help must bring up the help
+// engine's window on the contents topic, its jumps must lead to their topics,
+// and closing the program must close that window again.
 #include <windows.h>
 
 #include <string>
@@ -216,6 +217,28 @@ TEST_P(HelpWindow, HelpShowsTheContentsAndClosesWithTheProgram) {
     EXPECT_EQ(exitCode, 0u);
     EXPECT_TRUE(WaitForNoHelp(30)) << "the help window stayed open after the program closed";
     EXPECT_FALSE(IsWindow(help));
+}
+
+// The file opened by the help engine directly: its caption then carries the
+// title the file's system record gives (started through WinHelp, the engine
+// names its window before it has read a file).
+TEST(HelpEngine, OpensTheFileWithItsTitleAtTheContents) {
+    ASSERT_TRUE(HelpWindows().empty()) << "a help window is open already";
+    std::string file = HELP_FILE;
+    for (char& c : file)
+        if (c == '/') c = '\\';
+    std::string command = "winhlp32.exe \"" + file + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    Program program;
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back('\0');
+    ASSERT_TRUE(CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &program.info));
+    program.started = true;
+    std::string seen;
+    HWND help = WaitForContents(60, &seen);
+    ASSERT_NE(help, (HWND)NULL) << "the help engine shows no contents topic:\n" << seen;
+    EXPECT_EQ(Caption(help).rfind("TRAWLEX Help", 0), 0u) << Caption(help);
 }
 
 const Edition Editions[] = {
