@@ -268,6 +268,7 @@ TEST_F(StartUp, OnlyTheFirst127CharactersCount) {
 
 TEST_F(StartUp, DialogThatCannotBeLoadedEndsWithCode1) {
     // A module without the program's templates.
+    SetEnvironmentVariableA("TRAWLEX_CTL3D_CALLS", NULL);
     int code = 0;
     EXPECT_FALSE(OpenTrawlex(GetModuleHandleA("kernel32.dll"), "", SW_SHOWNORMAL, &code));
     EXPECT_EQ(code, 1);
@@ -279,6 +280,12 @@ TEST_F(StartUp, DialogThatCannotBeLoadedEndsWithCode1) {
     EXPECT_TRUE(Log.boxes[0].exclamationIcon);
     EXPECT_EQ(Ctl3dRegistered, 0) << "CTL3D released on the way out";
     EXPECT_EQ(GetModuleHandleA("CTL3D32.DLL"), (HMODULE)NULL);
+    if (Variant() == "record") {
+        // Registered with the instance start-up was given, unregistered before the end.
+        char calls[256] = "";
+        GetEnvironmentVariableA("TRAWLEX_CTL3D_CALLS", calls, sizeof calls);
+        EXPECT_STREQ(calls, "Register(other) AutoSubclass(other) Unregister(other)");
+    }
 }
 
 TEST_F(StartUp, HelpFileLiesBesideTheProgram) {
