@@ -229,6 +229,7 @@ protected:
     // Starts trawlex16.exe, or with `program` and `caption` the 32-bit edition.
     void Start(const std::string& arguments, const std::string& directory, const char* program = TRAWLEX16_PATH,
                const char* caption = kMainCaption) {
+        Finish();  // one program at a time: one left running would hold the test's output open
         std::string command = "\"" + WindowsPath(program) + "\" " + arguments;
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
