@@ -200,8 +200,7 @@ int DirectoryPass(const FileSpec* spec, WalkLevel* level, const PatternElement* 
         // a separator and ALL_FILES_PATTERN at the most.
         unsigned extra = 1 + (level->isDirSpec ? ALL_FILES_LENGTH
                               : (namePartLen > ALL_FILES_LENGTH ? namePartLen : ALL_FILES_LENGTH));
-        int unfit = BuildEntryPath(level, level->name, 0, level->entryPath) != 0 ||
-                    BuildEntryPath(level, level->name, extra, level->childPath) != 0;
+        int unfit = BuildEntryPath(level, level->name, extra, level->entryPath) != 0;
         if (!unfit && exprCount == 0) {
             AbbreviatePath(level->display, level->entryPath, LABEL_PATH_WIDTH, LABEL_PATH_HEAD, "",
                            0);
@@ -212,16 +211,15 @@ int DirectoryPass(const FileSpec* spec, WalkLevel* level, const PatternElement* 
             if (result != 0) break;
             continue;
         }
-        if (level->isDirSpec) {
-            // The nested level recognises the subdirectory as a directory.
-            Put(level->childPath, 0, level->entryPath, TextLength(level->entryPath));
-        } else {
-            unsigned childAt = Put(level->childPath, 0, level->entryPath,
-                                   TextLength(level->entryPath));
-            childAt = Put(level->childPath, childAt, PATH_SEPARATOR_TEXT, 1);
-            level->child.nameOffset = (EdInt)childAt;
-            Put(level->childPath, childAt, namePart, namePartLen);
-        }
+        // The child's path is the subdirectory and a separator, then the name
+        // part. Without a name part the path ends with the separator, which
+        // names a directory to every layer without a look at the system, and
+        // the child enumerates that directory even if the entry has meanwhile
+        // become a file.
+        unsigned childAt = Put(level->childPath, 0, level->entryPath, TextLength(level->entryPath));
+        childAt = Put(level->childPath, childAt, PATH_SEPARATOR_TEXT, 1);
+        level->child.nameOffset = (EdInt)childAt;
+        if (!level->isDirSpec) Put(level->childPath, childAt, namePart, namePartLen);
         if (WalkDepth >= WALK_DEPTH_LIMIT) {
             // Below the deepest level the stack holds: listed, never entered.
             result = ReportUnfitEntry(level, level->name);
