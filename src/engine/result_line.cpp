@@ -58,7 +58,6 @@ void AppendShownText(OutText* out, const ShownLine* line) {
             long lead = (width - span) / 2;
             if (lead > line->ms - line->ls) lead = line->ms - line->ls;
             start = line->ms - lead;
-            if (line->le - start < width) start = line->le - width;
         }
         if (line->le - start < width) start = line->le - width;
         end = start + width;
