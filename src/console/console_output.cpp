@@ -50,8 +50,7 @@ static long long NowMilliseconds() {
     return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
 
-// Writes every byte unless the descriptor fails; 0 or the errno.
-static int WriteAll(int fd, const char* data, unsigned length) {
+int ConsoleWriteAll(int fd, const char* data, unsigned length) {
     while (length > 0) {
         ssize_t n = write(fd, data, length);
         if (n < 0) {
@@ -67,7 +66,7 @@ static int WriteAll(int fd, const char* data, unsigned length) {
 
 static void EraseProgress() {
     if (!ProgressVisible) return;
-    WriteAll(2, ERASE_LINE, sizeof ERASE_LINE - 1);
+    ConsoleWriteAll(2, ERASE_LINE, sizeof ERASE_LINE - 1);
     ProgressVisible = 0;
 }
 
@@ -125,8 +124,8 @@ int ConsoleWriteError() { return WriteErrno; }
 // that a signal does not interrupt halfway.
 static int WriteLongLine(const char* text, unsigned length) {
     InWrite = 1;
-    int failed = WriteAll(1, text, length);
-    if (failed == 0) failed = WriteAll(1, "\n", 1);
+    int failed = ConsoleWriteAll(1, text, length);
+    if (failed == 0) failed = ConsoleWriteAll(1, "\n", 1);
     if (failed != 0) WriteErrno = failed;
     EndWrite();
     return failed == 0 ? 0 : ERR_LIST_FULL;
@@ -160,7 +159,7 @@ static void ShowProgress() {
     unsigned length = TextLength(ProgressText);
     OutChars(&out, ProgressText, length < room ? length : room);
     OutString(&out, "\033[K");
-    WriteAll(2, line, out.length);
+    ConsoleWriteAll(2, line, out.length);
     ProgressVisible = 1;
 }
 
@@ -195,8 +194,8 @@ int ReportLine(int kind, const char* text) {
 void ConsoleMessage(const char* text) {
     EraseProgress();
     ProgressPending = 0;
-    WriteAll(2, text, TextLength(text));
-    WriteAll(2, "\n", 1);
+    ConsoleWriteAll(2, text, TextLength(text));
+    ConsoleWriteAll(2, "\n", 1);
 }
 
 void ConsoleExitFromSignal(int status) {
@@ -204,6 +203,6 @@ void ConsoleExitFromSignal(int status) {
         ExitAfterWrite = status;
         return;
     }
-    WriteAll(1, OutBuffer + OutWritten, (unsigned)(OutUsed - OutWritten));
+    ConsoleWriteAll(1, OutBuffer + OutWritten, (unsigned)(OutUsed - OutWritten));
     EndProcess(status);
 }

@@ -9,6 +9,10 @@ enum {
     PROGRESS_INTERVAL_MS = 100         // the progress line is redrawn at most this often
 };
 
+// Writes every byte unless the descriptor fails; 0, or the errno of the
+// write that failed. Unbuffered: for texts that go out whole, at once.
+int ConsoleWriteAll(int fd, const char* data, unsigned length);
+
 // Looks at what standard output and standard error are connected to.
 void ConsoleOutputBegin();
 

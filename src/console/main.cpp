@@ -3,9 +3,7 @@
 // "-" only, since "/" begins absolute paths here), the search runs with the
 // console shell behind ReportLine and PumpMessages, and the end is told on
 // standard error: a message for an error, then the status line.
-#include <errno.h>
 #include <string.h>
-#include <unistd.h>
 
 #include "common/command_line.h"
 #include "common/messages.h"
@@ -30,19 +28,6 @@ static char FileSpecText[TEXT_BUFFER_SIZE];
 static char ExpressionText[TEXT_BUFFER_SIZE];
 static char ErrorText[ERROR_TEXT_SIZE];
 
-// Writes all of `text`; 0, or the errno of the write that failed.
-static int WriteText(int fd, const char* text) {
-    unsigned length = TextLength(text);
-    while (length > 0) {
-        ssize_t n = write(fd, text, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n < 0 ? errno : EIO;
-        text += n;
-        length -= (unsigned)n;
-    }
-    return 0;
-}
-
 static void ShowError(int code, const char* text) {
     char message[SHOW_ERROR_BUFFER_SIZE];
     ComposeErrorMessage(message, sizeof message, code, text);
@@ -66,7 +51,7 @@ static int AnswerInfoRequest(int argc, char** argv, int* status) {
         if (strcmp(argv[i], "-h") == 0 || strcmp(argv[i], "--help") == 0) text = UsageText;
         if (strcmp(argv[i], "--version") == 0) text = VersionLine;
         if (text != 0) {
-            int error = WriteText(1, text);
+            int error = ConsoleWriteAll(1, text, TextLength(text));
             if (error != 0) ShowWriteError(error);
             *status = error == 0 ? 0 : ERR_LIST_FULL;
             return 1;
