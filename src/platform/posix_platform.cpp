@@ -159,27 +159,33 @@ int ReasonOf(int error, int notFound) {
     }
 }
 
-int IsDotName(const char* name) { return name[0] == '.'; }
-
 int IsSelfOrParent(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// A name beginning with a dot is hidden, as the layer's header says.
+unsigned HiddenBit(const char* name) {
+    return name[0] == '.' && !IsSelfOrParent(name) ? ATTR_HIDDEN : 0;
+}
+
+// What the entry `name`, of the type in `target`, is to the walk.
+unsigned AttributesFromStat(const struct stat* target, const char* name) {
+    unsigned attributes = HiddenBit(name);
+    if (S_ISDIR(target->st_mode)) attributes |= ATTR_DIRECTORY;
+    else if (!S_ISREG(target->st_mode)) attributes |= ATTR_SYSTEM;
+    return attributes;
 }
 
 // Attributes of the object at `path` whose last component is `name`.
 // `enumerated` marks a link to a directory as a system entry.
 unsigned AttributesOf(const char* path, const char* name, int enumerated) {
-    unsigned attributes = 0;
     struct stat target;
-    if (IsDotName(name) && !IsSelfOrParent(name)) attributes |= ATTR_HIDDEN;
-    if (stat(path, &target) != 0) return attributes | ATTR_SYSTEM;   // dangling or looping link
-    if (S_ISDIR(target.st_mode)) {
-        attributes |= ATTR_DIRECTORY;
-        struct stat link;
-        if (enumerated && lstat(path, &link) == 0 && S_ISLNK(link.st_mode))
-            attributes |= ATTR_SYSTEM;
-    } else if (!S_ISREG(target.st_mode)) {
+    if (stat(path, &target) != 0) return HiddenBit(name) | ATTR_SYSTEM;   // dangling or looping link
+    unsigned attributes = AttributesFromStat(&target, name);
+    struct stat link;
+    if ((attributes & ATTR_DIRECTORY) && enumerated && lstat(path, &link) == 0 &&
+        S_ISLNK(link.st_mode))
         attributes |= ATTR_SYSTEM;
-    }
     return attributes;
 }
 
@@ -201,9 +207,7 @@ void SetListEntry(PlatFind* find) {
     // file or directory there is no link, so it is what it says.
     unsigned char type = (unsigned char)name[-1];
     if (type == DT_REG || type == DT_DIR) {
-        unsigned attributes = type == DT_DIR ? ATTR_DIRECTORY : 0;
-        if (IsDotName(name) && !IsSelfOrParent(name)) attributes |= ATTR_HIDDEN;
-        find->entry.attributes = attributes;
+        find->entry.attributes = HiddenBit(name) | (type == DT_DIR ? ATTR_DIRECTORY : 0);
         CopyName(find->entry.name, sizeof find->entry.name, name);
         return;
     }
@@ -382,11 +386,7 @@ int PosixGetAttributes(const char* path, unsigned* attributes) {
     const char* name = path + length;
     while (name > path && name[-1] != PATH_SEPARATOR) name--;
     // What AttributesOf makes of a path looked up directly, from this one stat.
-    unsigned found = 0;
-    if (IsDotName(name) && !IsSelfOrParent(name)) found |= ATTR_HIDDEN;
-    if (S_ISDIR(info.st_mode)) found |= ATTR_DIRECTORY;
-    else if (!S_ISREG(info.st_mode)) found |= ATTR_SYSTEM;
-    *attributes = found;
+    *attributes = AttributesFromStat(&info, name);
     return PLAT_OK;
 }
 
