@@ -171,8 +171,8 @@ int ScanRestore(void* context, ReadState* rs) {
         } else if (saved->forced_lf) {
             *saved->text_end = '\n';
         }
+        scan->at_eof = 0;   // the position moved back
     }
-    if (fills != saved->fill_count) scan->at_eof = 0;   // the position moved back
     if (result != 0) {
         CopyName(scan->error_text, scan->name);
     } else {

@@ -259,9 +259,8 @@ int NextDirEntry(const char* pattern, unsigned mask, EnumState* state, char* nam
         state->isOpen = 1;
     } else {
         reason = Platform->find_next(&state->find);
-        if (reason != PLAT_OK) goto ended;
     }
-    for (;;) {
+    for (; reason == PLAT_OK; reason = Platform->find_next(&state->find)) {
         unsigned attributes = state->find.entry.attributes;
         int isDirectory = (attributes & ATTR_DIRECTORY) != 0;
         int wantDirectory = (mask & ATTR_DIRECTORY) != 0;
@@ -270,10 +269,7 @@ int NextDirEntry(const char* pattern, unsigned mask, EnumState* state, char* nam
             CopyText(nameOut, PLAT_NAME_SIZE, state->find.entry.name);
             return 0;
         }
-        reason = Platform->find_next(&state->find);
-        if (reason != PLAT_OK) break;
     }
-ended:
     Platform->find_close(&state->find);
     state->isOpen = 0;
     if (reason == PLAT_NO_MORE_FILES) return RC_NO_MORE;
