@@ -50,31 +50,26 @@ int CopyField(char* field, unsigned size, const char* text, unsigned length) {
     return 0;
 }
 
+// Adds a span to the last block. Running text right after running text of the
+// same block grows that span: its text is the last in the pool.
 int AddSpan(Parser* p, int kind, const char* text, unsigned length) {
     HelpDocument* doc = p->doc;
-    // Adjacent running text is one span.
-    if (kind == HS_TEXT && doc->spanCount > 0 && doc->blockCount > 0) {
-        HelpBlock* block = &doc->blocks[doc->blockCount - 1];
-        HelpSpan* last = &doc->spans[doc->spanCount - 1];
-        if (block->spanCount > 0 && last->kind == HS_TEXT &&
-            last->text + last->length == doc->poolLength) {
-            if (doc->poolLength + length > HELP_TEXT_POOL) return Fail(p, "too much text", "");
-            memcpy(doc->pool + doc->poolLength, text, length);
-            doc->poolLength += length;
-            last->length += length;
-            return 0;
-        }
-    }
-    if (doc->spanCount >= HELP_MAX_SPANS) return Fail(p, "too many spans of text", "");
+    HelpBlock* block = &doc->blocks[doc->blockCount - 1];
+    int join = kind == HS_TEXT && block->spanCount > 0 && doc->spans[doc->spanCount - 1].kind == HS_TEXT;
+    if (!join && doc->spanCount >= HELP_MAX_SPANS) return Fail(p, "too many spans of text", "");
     if (doc->poolLength + length > HELP_TEXT_POOL) return Fail(p, "too much text", "");
-    HelpSpan* span = &doc->spans[doc->spanCount++];
-    span->kind = (uint8_t)kind;
-    span->text = doc->poolLength;
-    span->length = length;
-    span->target = -1;
+    if (join) {
+        doc->spans[doc->spanCount - 1].length += length;
+    } else {
+        HelpSpan* span = &doc->spans[doc->spanCount++];
+        span->kind = (uint8_t)kind;
+        span->text = doc->poolLength;
+        span->length = length;
+        span->target = -1;
+        block->spanCount++;
+    }
     memcpy(doc->pool + doc->poolLength, text, length);
     doc->poolLength += length;
-    doc->blocks[doc->blockCount - 1].spanCount++;
     return 0;
 }
 
@@ -95,7 +90,6 @@ int BeginBlock(Parser* p, int kind) {
 // brace. Code may stand inside a jump's text; jumps do not nest.
 int AddInline(Parser* p, const char* text, unsigned length) {
     unsigned i = 0;
-    int inJump = 0;
     while (i < length) {
         char c = text[i];
         if (c == '`') {
@@ -109,7 +103,6 @@ int AddInline(Parser* p, const char* text, unsigned length) {
             if (AddSpan(p, HS_TEXT, "{", 1)) return 1;
             i += 2;
         } else if (c == '{') {
-            if (inJump) return Fail(p, "a jump inside a jump", "");
             // Find the bar that ends the visible text, outside code.
             unsigned bar = i + 1;
             while (bar < length && text[bar] != '|' && text[bar] != '}') {
@@ -126,15 +119,12 @@ int AddInline(Parser* p, const char* text, unsigned length) {
             unsigned nameLength = close - bar - 1;
             if (nameLength == 0) return Fail(p, "a jump without a context name", "");
             if (AddSpan(p, HS_JUMP_BEGIN, text + bar + 1, nameLength)) return 1;
-            inJump = 1;
             if (AddInline(p, text + i + 1, bar - i - 1)) return 1;
             if (AddSpan(p, HS_JUMP_END, "", 0)) return 1;
-            inJump = 0;
             i = close + 1;
         } else {
             unsigned end = i;
             while (end < length && text[end] != '`' && text[end] != '{') end++;
-            if (end == i) end++;
             if (AddSpan(p, HS_TEXT, text + i, end - i)) return 1;
             i = end;
         }
@@ -397,31 +387,29 @@ int ParseLine(Parser* p, const char* line, unsigned length) {
     return AppendText(p, line, length, ' ');
 }
 
+// Blocks are stored topic after topic, so this goes through them in source order.
 int ResolveJumps(Parser* p) {
     HelpDocument* doc = p->doc;
-    for (int t = 0; t < doc->topicCount; t++) {
-        const HelpTopic* topic = &doc->topics[t];
-        for (unsigned b = topic->firstBlock; b < topic->firstBlock + topic->blockCount; b++) {
-            const HelpBlock* block = &doc->blocks[b];
-            for (unsigned s = block->firstSpan; s < block->firstSpan + block->spanCount; s++) {
-                HelpSpan* span = &doc->spans[s];
-                if (span->kind != HS_JUMP_BEGIN) continue;
-                for (int i = 0; i < doc->topicCount; i++) {
-                    const HelpTopic* target = &doc->topics[i];
-                    if (target->inHelp && strlen(target->context) == span->length &&
-                        memcmp(target->context, doc->pool + span->text, span->length) == 0) {
-                        span->target = i;
-                        break;
-                    }
+    for (unsigned b = 0; b < doc->blockCount; b++) {
+        const HelpBlock* block = &doc->blocks[b];
+        for (unsigned s = block->firstSpan; s < block->firstSpan + block->spanCount; s++) {
+            HelpSpan* span = &doc->spans[s];
+            if (span->kind != HS_JUMP_BEGIN) continue;
+            for (int i = 0; i < doc->topicCount; i++) {
+                const HelpTopic* target = &doc->topics[i];
+                if (target->inHelp && strlen(target->context) == span->length &&
+                    memcmp(target->context, doc->pool + span->text, span->length) == 0) {
+                    span->target = i;
+                    break;
                 }
-                if (span->target < 0) {
-                    char name[HELP_CONTEXT_SIZE + 8];
-                    unsigned n = span->length < (unsigned)HELP_CONTEXT_SIZE ? span->length : (unsigned)HELP_CONTEXT_SIZE;
-                    memcpy(name, doc->pool + span->text, n);
-                    name[n] = '\0';
-                    p->line = block->line;
-                    return Fail(p, "a jump to no topic: ", name);
-                }
+            }
+            if (span->target < 0) {
+                char name[HELP_CONTEXT_SIZE + 8];
+                unsigned n = span->length < (unsigned)HELP_CONTEXT_SIZE ? span->length : (unsigned)HELP_CONTEXT_SIZE;
+                memcpy(name, doc->pool + span->text, n);
+                name[n] = '\0';
+                p->line = block->line;
+                return Fail(p, "a jump to no topic: ", name);
             }
         }
     }

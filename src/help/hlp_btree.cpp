@@ -10,6 +10,7 @@ struct TreeNode {
     unsigned firstEntry;   // the entry whose key leads this page's subtree
     unsigned first;        // leaf: first entry; index page: first child node
     unsigned count;        // leaf: entries; index page: children
+    unsigned used;         // bytes of the page in use, its header included
 };
 
 // Static: the writer runs once per program and the table is large.
@@ -36,14 +37,14 @@ int WriteHlpTree(HlpBytes* out, const char* structure, unsigned flags, unsigned 
         leaf->firstEntry = i;
         leaf->first = i;
         leaf->count = 0;
-        unsigned used = 8;
+        leaf->used = 8;
         while (i < count) {
             unsigned size = entries[i].keyLength + entries[i].dataLength;
-            if (used + size > pageSize) {
+            if (leaf->used + size > pageSize) {
                 if (leaf->count == 0) return 1;   // an entry larger than a page
                 break;
             }
-            used += size;
+            leaf->used += size;
             leaf->count++;
             i++;
         }
@@ -62,15 +63,15 @@ int WriteHlpTree(HlpBytes* out, const char* structure, unsigned flags, unsigned 
             index->firstEntry = Nodes[child].firstEntry;
             index->first = child;
             index->count = 1;   // the first child has no key: it is the page's PreviousPage
-            unsigned used = 6;
+            index->used = 6;
             child++;
             while (child < levelStart + levelCount) {
                 unsigned size = entries[Nodes[child].firstEntry].keyLength + 2;
-                if (used + size > pageSize) {
+                if (index->used + size > pageSize) {
                     if (index->count == 1) return 1;   // not even one key fits
                     break;
                 }
-                used += size;
+                index->used += size;
                 index->count++;
                 child++;
             }
@@ -94,12 +95,8 @@ int WriteHlpTree(HlpBytes* out, const char* structure, unsigned flags, unsigned 
 
     for (unsigned n = 0; n < nodeCount; n++) {
         const TreeNode* node = &Nodes[n];
-        unsigned pageStart = out->length;
+        HlpPutWord(out, pageSize - node->used);   // free bytes, padded with zeros below
         if (n < leafCount) {
-            unsigned used = 0;
-            for (unsigned e = node->first; e < node->first + node->count; e++)
-                used += entries[e].keyLength + entries[e].dataLength;
-            HlpPutWord(out, pageSize - 8 - used);
             HlpPutWord(out, node->count);
             HlpPutWord(out, n == 0 ? 0xFFFF : n - 1);
             HlpPutWord(out, n + 1 == leafCount ? 0xFFFF : n + 1);
@@ -108,10 +105,6 @@ int WriteHlpTree(HlpBytes* out, const char* structure, unsigned flags, unsigned 
                 HlpPutBytes(out, entries[e].data, entries[e].dataLength);
             }
         } else {
-            unsigned used = 0;
-            for (unsigned c = node->first + 1; c < node->first + node->count; c++)
-                used += entries[Nodes[c].firstEntry].keyLength + 2;
-            HlpPutWord(out, pageSize - 6 - used);
             HlpPutWord(out, node->count - 1);
             HlpPutWord(out, node->first);
             for (unsigned c = node->first + 1; c < node->first + node->count; c++) {
@@ -120,7 +113,7 @@ int WriteHlpTree(HlpBytes* out, const char* structure, unsigned flags, unsigned 
                 HlpPutWord(out, c);
             }
         }
-        if (!out->overflow) HlpPutZeros(out, pageSize - (out->length - pageStart));
+        HlpPutZeros(out, pageSize - node->used);
     }
     return out->overflow ? 1 : 0;
 }

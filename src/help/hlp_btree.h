@@ -20,7 +20,6 @@ enum {
     HLP_TREE_DIRECTORY_FLAGS = 0x0402,  // the internal directory
     HLP_DIRECTORY_PAGE = 1024,
     HLP_TREE_PAGE = 2048,
-    HLP_TREE_HEADER_SIZE = 38,
     HLP_TREE_MAX_PAGES = 512
 };
 

@@ -45,8 +45,18 @@ inline void HlpPutWord(HlpBytes* out, unsigned value) {
     HlpPutBytes(out, b, 2);
 }
 
+// Stores four bytes at `at`, which the caller knows to be in bounds: the one
+// place a 32-bit value is encoded.
+inline void HlpStoreLong(uint8_t* at, uint32_t value) {
+    at[0] = (uint8_t)value;
+    at[1] = (uint8_t)(value >> 8);
+    at[2] = (uint8_t)(value >> 16);
+    at[3] = (uint8_t)(value >> 24);
+}
+
 inline void HlpPutLong(HlpBytes* out, uint32_t value) {
-    uint8_t b[4] = {(uint8_t)value, (uint8_t)(value >> 8), (uint8_t)(value >> 16), (uint8_t)(value >> 24)};
+    uint8_t b[4];
+    HlpStoreLong(b, value);
     HlpPutBytes(out, b, 4);
 }
 
@@ -56,19 +66,13 @@ inline void HlpPutZeros(HlpBytes* out, unsigned count) {
     out->length += count;
 }
 
-// A text with its terminating NUL.
-inline void HlpPutString(HlpBytes* out, const char* text) { HlpPutBytes(out, text, (unsigned)strlen(text) + 1); }
-
 // Overwrites four bytes already written at `at`.
 inline void HlpPatchLong(HlpBytes* out, unsigned at, uint32_t value) {
     if (out->overflow || at + 4 > out->length) {
         out->overflow = 1;
         return;
     }
-    out->data[at] = (uint8_t)value;
-    out->data[at + 1] = (uint8_t)(value >> 8);
-    out->data[at + 2] = (uint8_t)(value >> 16);
-    out->data[at + 3] = (uint8_t)(value >> 24);
+    HlpStoreLong(out->data + at, value);
 }
 
 // The variable-length numbers of topic records: a value below 128 (or 16384

@@ -44,7 +44,6 @@ const uint32_t NoPosition = 0xFFFFFFFFu;
 
 struct Record {
     unsigned start;      // offset in Stream
-    unsigned size;
     int kind;
     int topic;           // index into the document's topics
     unsigned shown;      // characters a paragraph shows
@@ -72,8 +71,8 @@ const FontFace Faces[] = {{"Arial", 3}, {"Courier New", 1}};
 const FontInfo Fonts[HF_COUNT] = {{0, 20, 0}, {0, 20, 1}, {0, 28, 1}, {1, 20, 0}};
 
 // Static: the writer runs once per program and the tables are large.
-uint8_t Stream[HLP_TOPIC_DATA_SIZE];
-unsigned StreamLength;
+uint8_t StreamBytes[HLP_TOPIC_DATA_SIZE];
+HlpBytes Stream;   // the topic records laid out as one, without block headers
 Record Records[HLP_MAX_RECORDS];
 unsigned RecordCount;
 uint8_t CommandBytes[FORMAT_SIZE];
@@ -103,36 +102,24 @@ uint32_t RecordPositionOf(int record) {
     return record < 0 || (unsigned)record >= RecordCount ? NoPosition : RecordPosition(Records[record].start);
 }
 
-void PutLongAt(uint8_t* at, uint32_t value) {
-    at[0] = (uint8_t)value;
-    at[1] = (uint8_t)(value >> 8);
-    at[2] = (uint8_t)(value >> 16);
-    at[3] = (uint8_t)(value >> 24);
-}
-
 // Appends one record: the link header, then its two parts of data.
 int AddRecord(int kind, int topic, const uint8_t* data1, unsigned length1, const uint8_t* data2,
               unsigned length2, unsigned shown) {
-    unsigned size = LINK_HEADER_SIZE + length1 + length2;
-    if (RecordCount >= HLP_MAX_RECORDS || size > sizeof Stream - StreamLength) return 1;
+    if (RecordCount >= HLP_MAX_RECORDS) return 1;
     Record* record = &Records[RecordCount++];
-    record->start = StreamLength;
-    record->size = size;
+    record->start = Stream.length;
     record->kind = kind;
     record->topic = topic;
     record->shown = shown;
-    HlpBytes out;
-    HlpBegin(&out, Stream + StreamLength, size);
-    HlpPutLong(&out, size);
-    HlpPutLong(&out, length2);
-    HlpPutLong(&out, NoPosition);   // previous record, filled in later
-    HlpPutLong(&out, NoPosition);   // next record, filled in later
-    HlpPutLong(&out, LINK_HEADER_SIZE + length1);
-    HlpPutByte(&out, kind);
-    HlpPutBytes(&out, data1, length1);
-    HlpPutBytes(&out, data2, length2);
-    StreamLength += size;
-    return out.overflow;
+    HlpPutLong(&Stream, LINK_HEADER_SIZE + length1 + length2);
+    HlpPutLong(&Stream, length2);
+    HlpPutLong(&Stream, NoPosition);   // previous record, filled in later
+    HlpPutLong(&Stream, NoPosition);   // next record, filled in later
+    HlpPutLong(&Stream, LINK_HEADER_SIZE + length1);
+    HlpPutByte(&Stream, kind);
+    HlpPutBytes(&Stream, data1, length1);
+    HlpPutBytes(&Stream, data2, length2);
+    return Stream.overflow;
 }
 
 void BeginParagraph(Paragraph* p, int font) {
@@ -259,9 +246,9 @@ int AddTopic(const HelpDocument* doc, int t) {
 // record has its place.
 void FillPositions(const HelpDocument* doc) {
     for (unsigned r = 0; r < RecordCount; r++) {
-        uint8_t* link = Stream + Records[r].start;
-        PutLongAt(link + 8, r == 0 ? NoPosition : RecordPositionOf((int)r - 1));
-        PutLongAt(link + 12, RecordPositionOf((int)r + 1));
+        unsigned link = Records[r].start;
+        HlpPatchLong(&Stream, link + 8, RecordPositionOf((int)r - 1));
+        HlpPatchLong(&Stream, link + 12, RecordPositionOf((int)r + 1));
     }
 
     unsigned shownInBlock = 0, block = 0;
@@ -278,15 +265,15 @@ void FillPositions(const HelpDocument* doc) {
         if (header < 0) continue;
         int next = -1;
         for (int u = t + 1; u < doc->topicCount && next < 0; u++) next = TopicHeaders[u] >= 0 ? u : -1;
-        unsigned end = next >= 0 ? Records[TopicHeaders[next]].start : StreamLength;
-        uint8_t* fields = Stream + Records[header].start + LINK_HEADER_SIZE;
-        PutLongAt(fields + 0, end - Records[header].start);
-        PutLongAt(fields + 4, previous >= 0 ? TopicOffsets[previous] : NoPosition);
-        PutLongAt(fields + 8, next >= 0 ? TopicOffsets[next] : NoPosition);
-        PutLongAt(fields + 12, (uint32_t)number++);
-        PutLongAt(fields + 16, NoPosition);   // no non-scrolling region
-        PutLongAt(fields + 20, RecordPositionOf(header + 1));
-        PutLongAt(fields + 24, next >= 0 ? RecordPositionOf(TopicHeaders[next]) : NoPosition);
+        unsigned end = next >= 0 ? Records[TopicHeaders[next]].start : Stream.length;
+        unsigned fields = Records[header].start + LINK_HEADER_SIZE;
+        HlpPatchLong(&Stream, fields + 0, end - Records[header].start);
+        HlpPatchLong(&Stream, fields + 4, previous >= 0 ? TopicOffsets[previous] : NoPosition);
+        HlpPatchLong(&Stream, fields + 8, next >= 0 ? TopicOffsets[next] : NoPosition);
+        HlpPatchLong(&Stream, fields + 12, (uint32_t)number++);
+        HlpPatchLong(&Stream, fields + 16, NoPosition);   // no non-scrolling region
+        HlpPatchLong(&Stream, fields + 20, RecordPositionOf(header + 1));
+        HlpPatchLong(&Stream, fields + 24, next >= 0 ? RecordPositionOf(TopicHeaders[next]) : NoPosition);
         previous = t;
     }
 }
@@ -295,7 +282,7 @@ void FillPositions(const HelpDocument* doc) {
 // began before the block, the first that begins in it and the last topic
 // header so far; the last block is padded to its full size.
 int WriteTopicFile(HlpBytes* out) {
-    unsigned blocks = StreamLength == 0 ? 1 : (StreamLength + DataPerBlock - 1) / DataPerBlock;
+    unsigned blocks = Stream.length == 0 ? 1 : (Stream.length + DataPerBlock - 1) / DataPerBlock;
     unsigned r = 0;
     int lastRecord = -1, lastHeader = -1;
     for (unsigned b = 0; b < blocks; b++) {
@@ -310,9 +297,9 @@ int WriteTopicFile(HlpBytes* out) {
         HlpPutLong(out, RecordPositionOf(lastBefore));
         HlpPutLong(out, RecordPositionOf(first));
         HlpPutLong(out, RecordPositionOf(lastHeader));
-        unsigned length = StreamLength > blockStart ? StreamLength - blockStart : 0;
+        unsigned length = Stream.length > blockStart ? Stream.length - blockStart : 0;
         if (length > DataPerBlock) length = DataPerBlock;
-        HlpPutBytes(out, Stream + blockStart, length);
+        HlpPutBytes(out, Stream.data + blockStart, length);
         HlpPutZeros(out, DataPerBlock - length);
     }
     return out->overflow;
@@ -333,7 +320,7 @@ int WriteSystemFile(const HelpDocument* doc, HlpBytes* out, uint32_t contents) {
     WriteSystemRecord(out, 1, doc->title, (unsigned)strlen(doc->title) + 1);
     if (doc->copyright[0]) WriteSystemRecord(out, 2, doc->copyright, (unsigned)strlen(doc->copyright) + 1);
     uint8_t offset[4];
-    PutLongAt(offset, contents);
+    HlpStoreLong(offset, contents);
     WriteSystemRecord(out, 3, offset, 4);
     return out->overflow;
 }
@@ -364,12 +351,13 @@ int WriteFontFile(HlpBytes* out) {
 // numbers as the readers do.
 int WriteContextFile(const HelpDocument* doc, HlpBytes* out) {
     int order[HELP_MAX_TOPICS];
+    uint32_t hash[HELP_MAX_TOPICS];   // by topic, each worked out once
     unsigned count = 0;
     for (int t = 0; t < doc->topicCount; t++) {
         if (TopicHeaders[t] < 0) continue;
-        int32_t hash = (int32_t)HelpContextHash(doc->topics[t].context);
+        hash[t] = HelpContextHash(doc->topics[t].context);
         unsigned at = count++;
-        while (at > 0 && (int32_t)HelpContextHash(doc->topics[order[at - 1]].context) > hash) {
+        while (at > 0 && (int32_t)hash[order[at - 1]] > (int32_t)hash[t]) {
             order[at] = order[at - 1];
             at--;
         }
@@ -377,8 +365,8 @@ int WriteContextFile(const HelpDocument* doc, HlpBytes* out) {
     }
     HlpTreeEntry entries[HELP_MAX_TOPICS];
     for (unsigned i = 0; i < count; i++) {
-        PutLongAt(TreeKeys[i], HelpContextHash(doc->topics[order[i]].context));
-        PutLongAt(TreeData[i], TopicOffsets[order[i]]);
+        HlpStoreLong(TreeKeys[i], hash[order[i]]);
+        HlpStoreLong(TreeData[i], TopicOffsets[order[i]]);
         entries[i] = HlpTreeEntry{TreeKeys[i], 4, TreeData[i], 4};
     }
     return WriteHlpTree(out, "L4", HLP_TREE_FLAGS, HLP_TREE_PAGE, entries, count);
@@ -390,7 +378,7 @@ int WriteTitleFile(const HelpDocument* doc, HlpBytes* out) {
     unsigned count = 0;
     for (int t = 0; t < doc->topicCount; t++) {
         if (TopicHeaders[t] < 0) continue;
-        PutLongAt(TreeKeys[count], TopicOffsets[t]);
+        HlpStoreLong(TreeKeys[count], TopicOffsets[t]);
         const char* title = doc->topics[t].title;
         entries[count] = HlpTreeEntry{TreeKeys[count], 4, (const uint8_t*)title, (unsigned)strlen(title) + 1};
         count++;
@@ -413,7 +401,7 @@ void PutInternalFile(HlpBytes* out, const HlpBytes* file) {
 }  // namespace
 
 int WriteHelpFile(const HelpDocument* doc, HlpBytes* out, char* error, unsigned errorSize) {
-    StreamLength = 0;
+    HlpBegin(&Stream, StreamBytes, sizeof StreamBytes);
     RecordCount = 0;
     for (int t = 0; t < doc->topicCount; t++) TopicHeaders[t] = -1;
     for (int t = 0; t < doc->topicCount; t++) {
@@ -447,7 +435,7 @@ int WriteHelpFile(const HelpDocument* doc, HlpBytes* out, char* error, unsigned 
     unsigned sizeField = out->length;
     HlpPutLong(out, 0);            // size of the whole file
     for (unsigned f = 0; f < fileCount; f++) {
-        PutLongAt(offsets[f], out->length);
+        HlpStoreLong(offsets[f], out->length);
         PutInternalFile(out, files[f].bytes);
         entries[f] = HlpTreeEntry{(const uint8_t*)files[f].name, (unsigned)strlen(files[f].name) + 1, offsets[f], 4};
     }
