@@ -5,6 +5,7 @@
 #define TRAWLEX_TESTS_BUILD16_NE_READER_H
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include <map>
 #include <string>
@@ -35,6 +36,19 @@ struct RdModule {
     std::vector<RdEntry> entries;
     std::vector<RdResource> resources;
 };
+
+// A file's bytes; empty when it cannot be read whole.
+inline std::vector<uint8_t> RdReadFile(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    uint8_t buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+    if (ferror(f)) bytes.clear();
+    fclose(f);
+    return bytes;
+}
 
 inline unsigned RdU8(const std::vector<uint8_t>& b, size_t at) { return at < b.size() ? b[at] : 0; }
 inline unsigned RdU16(const std::vector<uint8_t>& b, size_t at) { return RdU8(b, at) | RdU8(b, at + 1) << 8; }
@@ -170,8 +184,10 @@ inline std::string RdText(const std::vector<uint8_t>& b, size_t* at) {
     return s;
 }
 
+// The predefined control classes, numbered from 0x80 in both templates.
+inline const char* const RdControlClasses[] = {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR", "COMBOBOX"};
+
 inline RdDialog ReadDialog16(const std::vector<uint8_t>& b) {
-    static const char* const classes[] = {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR", "COMBOBOX"};
     RdDialog d;
     d.style = RdU32(b, 0);
     unsigned count = RdU8(b, 4);
@@ -188,7 +204,7 @@ inline RdDialog ReadDialog16(const std::vector<uint8_t>& b) {
         c.style = RdU32(b, at + 10);
         at += 14;
         unsigned cls = RdU8(b, at);
-        if (cls & 0x80) { c.className = cls <= 0x85 ? classes[cls - 0x80] : "?"; ++at; }
+        if (cls & 0x80) { c.className = cls <= 0x85 ? RdControlClasses[cls - 0x80] : "?"; ++at; }
         else c.className = RdText(b, &at);
         c.text = RdText(b, &at);
         at += 1 + RdU8(b, at);

@@ -10,6 +10,7 @@
 #include "ne_reader.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,16 @@ void PumpFor(int ms) {
         DWORD now = GetTickCount();
         if ((int)(end - now) <= 0) return;
         MsgWaitForMultipleObjects(0, NULL, FALSE, end - now, QS_ALLINPUT);
+    }
+}
+
+// Asks `done` until it holds, pumping between the asks, for up to `ms`; it
+// is always asked at least once, so a wait of 0 is one look.
+bool WaitUntil(const std::function<bool()>& done, int ms) {
+    for (int waited = 0;; waited += 50) {
+        if (done()) return true;
+        if (waited >= ms) return false;
+        PumpFor(50);
     }
 }
 
@@ -132,7 +143,7 @@ std::string FieldText(HWND window) {
 
 struct FindRequest {
     DWORD process;
-    const char* caption;
+    const std::function<bool(HWND)>* match;
     HWND found;
 };
 
@@ -140,50 +151,33 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM param) {
     FindRequest* r = (FindRequest*)param;
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
-    if (process == r->process && IsWindowVisible(window) && WindowText(window) == r->caption) {
+    if (process == r->process && IsWindowVisible(window) && (*r->match)(window)) {
         r->found = window;
         return FALSE;
     }
     return TRUE;
 }
 
-// The top-level window of `process` with this caption, waited for up to `ms`.
+// A visible top-level window of `process` that `match` accepts, waited for up to `ms`.
+HWND WaitForTopLevel(DWORD process, const std::function<bool(HWND)>& match, int ms) {
+    FindRequest r = {process, &match, NULL};
+    WaitUntil(
+        [&] {
+            EnumWindows(MatchWindow, (LPARAM)&r);
+            return r.found != NULL;
+        },
+        ms);
+    return r.found;
+}
+
+// The top-level window of `process` with this caption.
 HWND WaitForWindow(DWORD process, const char* caption, int ms) {
-    for (int waited = 0; waited < ms; waited += 50) {
-        FindRequest r = {process, caption, NULL};
-        EnumWindows(MatchWindow, (LPARAM)&r);
-        if (r.found) return r.found;
-        PumpFor(50);
-    }
-    return NULL;
-}
-
-struct ChildRequest {
-    DWORD process;
-    int childId;
-    HWND found;
-};
-
-BOOL CALLBACK MatchWindowWithChild(HWND window, LPARAM param) {
-    ChildRequest* r = (ChildRequest*)param;
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process == r->process && IsWindowVisible(window) && GetDlgItem(window, r->childId) != NULL) {
-        r->found = window;
-        return FALSE;
-    }
-    return TRUE;
+    return WaitForTopLevel(process, [&](HWND window) { return WindowText(window) == caption; }, ms);
 }
 
 // A top-level window of `process` holding a control with this id.
 HWND WaitForWindowWithChild(DWORD process, int childId, int ms) {
-    for (int waited = 0; waited < ms; waited += 50) {
-        ChildRequest r = {process, childId, NULL};
-        EnumWindows(MatchWindowWithChild, (LPARAM)&r);
-        if (r.found) return r.found;
-        Sleep(50);
-    }
-    return NULL;
+    return WaitForTopLevel(process, [&](HWND window) { return GetDlgItem(window, childId) != NULL; }, ms);
 }
 
 BOOL CALLBACK CollectStaticText(HWND child, LPARAM param) {
@@ -191,6 +185,13 @@ BOOL CALLBACK CollectStaticText(HWND child, LPARAM param) {
     GetClassNameW(child, className, 32);
     if (lstrcmpiW(className, L"Static") == 0) *(std::string*)param += WindowText(child);
     return TRUE;
+}
+
+// A message box's text: what its static controls show.
+std::string StaticText(HWND box) {
+    std::string text;
+    EnumChildWindows(box, CollectStaticText, (LPARAM)&text);
+    return text;
 }
 
 std::vector<std::string> ResultLines(HWND main) {
@@ -211,13 +212,14 @@ std::vector<std::string> ResultLines(HWND main) {
 // The status line once the run has ended: the Search button is back and the
 // label holds the count of files found.
 std::string WaitForStatus(HWND main, int ms) {
-    for (int waited = 0; waited < ms; waited += 50) {
-        std::string status = WindowText(GetDlgItem(main, kCurrentFile));
-        if (WindowText(GetDlgItem(main, kSearch)) == "Search" && status.find(" found)") != std::string::npos)
-            return status;
-        PumpFor(50);
-    }
-    return "(no status line)";
+    std::string status;
+    bool ended = WaitUntil(
+        [&] {
+            status = WindowText(GetDlgItem(main, kCurrentFile));
+            return WindowText(GetDlgItem(main, kSearch)) == "Search" && status.find(" found)") != std::string::npos;
+        },
+        ms);
+    return ended ? status : "(no status line)";
 }
 
 class Trawlex16 : public ::testing::Test {
@@ -267,12 +269,7 @@ protected:
         started_ = false;
         HWND main = WaitForWindow(process_.dwProcessId, caption_, 100);
         if (main) PostMessageA(main, WM_CLOSE, 0, 0);
-        DWORD waited = WAIT_TIMEOUT;
-        for (int ms = 0; ms < 15000 && waited != WAIT_OBJECT_0; ms += 50) {
-            waited = WaitForSingleObject(process_.hProcess, 0);
-            if (waited != WAIT_OBJECT_0) PumpFor(50);
-        }
-        if (waited != WAIT_OBJECT_0) {
+        if (!WaitUntil([&] { return WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0; }, 15000)) {
             TerminateProcess(process_.hProcess, 1);
             ADD_FAILURE() << "the program did not end after WM_CLOSE";
         }
@@ -363,8 +360,7 @@ TEST_F(Trawlex16, CommandLineErrorShowsItsBox) {
     Start("/Q hello", dir);
     HWND box = WaitForWindow(process_.dwProcessId, kVersion, 30000);
     ASSERT_NE(box, (HWND)NULL) << "no message box";
-    std::string text;
-    EnumChildWindows(box, CollectStaticText, (LPARAM)&text);
+    std::string text = StaticText(box);
     EXPECT_NE(text.find("Invalid switch"), std::string::npos) << text;
     EXPECT_EQ(WaitForWindow(process_.dwProcessId, kMainCaption, 0), (HWND)NULL);
     PostMessageA(box, WM_COMMAND, IDOK, 0);
@@ -382,7 +378,7 @@ TEST_F(Trawlex16, AboutBoxShowsVersionEachTime) {
         ASSERT_NE(about, (HWND)NULL) << "round " << round;
         EXPECT_EQ(WindowText(GetDlgItem(about, kVersionText)), kVersion);
         PostMessageA(about, WM_COMMAND, IDOK, 0);
-        for (int waited = 0; IsWindow(about) && waited < 10000; waited += 50) Sleep(50);
+        WaitUntil([&] { return !IsWindow(about); }, 10000);
         EXPECT_FALSE(IsWindow(about)) << "round " << round;
     }
 }
@@ -423,9 +419,7 @@ TEST_F(Trawlex16, SpecificationLongerThanAPathFails) {
     ASSERT_NE(main, (HWND)NULL);
     HWND box = WaitForWindow(process_.dwProcessId, kVersion, 30000);
     ASSERT_NE(box, (HWND)NULL) << "no message box";
-    std::string text;
-    EnumChildWindows(box, CollectStaticText, (LPARAM)&text);
-    EXPECT_EQ(text, "File search failed for \"" + spec.substr(0, 79) + "\"");
+    EXPECT_EQ(StaticText(box), "File search failed for \"" + spec.substr(0, 79) + "\"");
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(WaitForStatus(main, 30000), "Completed  (0 files found)");
 }
@@ -541,7 +535,7 @@ TEST_F(Trawlex16, BrowseNamesAreRelativeToTheStartDirectory) {
     TypeIntoOpenDialog(open, "SUB");
     ASSERT_TRUE(IsWindow(open)) << "a directory's name moves the dialog, it does not end it";
     TypeIntoOpenDialog(open, "F.TXT");
-    for (int waited = 0; IsWindow(open) && waited < 10000; waited += 50) PumpFor(50);
+    WaitUntil([&] { return !IsWindow(open); }, 10000);
     ASSERT_FALSE(IsWindow(open));
     EXPECT_EQ(FieldText(GetDlgItem(main, kFiles)), "SUB\\F.TXT");
     EXPECT_EQ(WindowText(GetDlgItem(main, kDirectory)), startLabel);
@@ -551,7 +545,7 @@ TEST_F(Trawlex16, BrowseNamesAreRelativeToTheStartDirectory) {
     open = WaitForWindow(process_.dwProcessId, kBrowseTitle, 30000);
     ASSERT_NE(open, (HWND)NULL) << "no second Open dialog";
     TypeIntoOpenDialog(open, "G.TXT");
-    for (int waited = 0; IsWindow(open) && waited < 10000; waited += 50) PumpFor(50);
+    WaitUntil([&] { return !IsWindow(open); }, 10000);
     EXPECT_EQ(FieldText(GetDlgItem(main, kFiles)), "SUB\\F.TXT G.TXT");
 
     PostMessageA(main, WM_COMMAND, kSearch, 0);
@@ -604,9 +598,7 @@ TEST_F(Trawlex16, ListThatRefusesALineGivesMessage17) {
     PostMessageA(main, WM_COMMAND, kSearch, 0);
     HWND box = WaitForWindow(process_.dwProcessId, kVersion, 30000);
     ASSERT_NE(box, (HWND)NULL) << "no message box";
-    std::string text;
-    EnumChildWindows(box, CollectStaticText, (LPARAM)&text);
-    EXPECT_EQ(text, kListFull);
+    EXPECT_EQ(StaticText(box), kListFull);
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(WaitForStatus(main, 30000).rfind("Completed  (", 0), 0u);
     EXPECT_EQ(RefusingList.added, 2);
@@ -614,20 +606,9 @@ TEST_F(Trawlex16, ListThatRefusesALineGivesMessage17) {
     DestroyWindow(substitute);
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
-    if (f == INVALID_HANDLE_VALUE) return bytes;
-    DWORD size = GetFileSize(f, NULL), got = 0;
-    bytes.resize(size);
-    if (!ReadFile(f, bytes.data(), size, &got, NULL) || got != size) bytes.clear();
-    CloseHandle(f);
-    return bytes;
-}
-
 // What the program asks of Windows, read back from trawlex16.exe itself.
 TEST(Trawlex16Image, AsksForWhatTheProgramNeeds) {
-    RdModule m = ReadNe(ReadWholeFile(WindowsPath(TRAWLEX16_PATH)));
+    RdModule m = ReadNe(RdReadFile(WindowsPath(TRAWLEX16_PATH)));
     ASSERT_EQ(m.error, "");
     ASSERT_FALSE(m.resident.empty());
     EXPECT_EQ(m.resident[0].name, "TRAWLEX16") << "the module name, in capitals as Windows compares it";
@@ -680,12 +661,11 @@ std::string WideText(const uint8_t* p, size_t* at, size_t size) {
 // A name or a number: numbers of the predefined control classes become their
 // names, and class names are compared in capitals.
 std::string NameOrOrdinal(const uint8_t* p, size_t* at, size_t size, bool className) {
-    static const char* const classes[] = {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR", "COMBOBOX"};
     unsigned first = p[*at] | p[*at + 1] << 8;
     if (first == 0xFFFF) {
         unsigned n = p[*at + 2] | p[*at + 3] << 8;
         *at += 4;
-        return n >= 0x80 && n <= 0x85 ? classes[n - 0x80] : "#" + std::to_string(n);
+        return n >= 0x80 && n <= 0x85 ? RdControlClasses[n - 0x80] : "#" + std::to_string(n);
     }
     std::string s = WideText(p, at, size);
     if (className)
@@ -732,7 +712,7 @@ RdDialog ReadDialog32(HMODULE module, int id) {
 // Both editions' dialogs, from their executables, control by control: only
 // the edition's name in the main caption differs.
 TEST(Trawlex16Image, DialogsMatchThe32BitEditionControlByControl) {
-    RdModule m = ReadNe(ReadWholeFile(WindowsPath(TRAWLEX16_PATH)));
+    RdModule m = ReadNe(RdReadFile(WindowsPath(TRAWLEX16_PATH)));
     ASSERT_EQ(m.error, "");
     HMODULE exe32 = LoadLibraryExA(WindowsPath(TRAWLEX32_PATH).c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(exe32, (HMODULE)NULL);
@@ -782,19 +762,11 @@ TEST(Trawlex16Image, DialogsMatchThe32BitEditionControlByControl) {
     FreeLibrary(exe32);
 }
 
-void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-    ASSERT_NE(f, INVALID_HANDLE_VALUE) << path;
-    DWORD wrote = 0;
-    WriteFile(f, bytes.data(), (DWORD)bytes.size(), &wrote, NULL);
-    CloseHandle(f);
-}
-
 // A copy of the program whose main dialog template is missing cannot create
 // its window: the box says so under the system's own caption, and no window
 // opens.
 TEST_F(Trawlex16, MissingMainDialogShowsItsBoxWithTheSystemCaption) {
-    std::vector<uint8_t> image = ReadWholeFile(WindowsPath(TRAWLEX16_PATH));
+    std::vector<uint8_t> image = RdReadFile(WindowsPath(TRAWLEX16_PATH));
     ASSERT_EQ(ReadNe(image).error, "");
     // Renumber dialog 102 in the resource table, so that nothing answers to it.
     size_t ne = RdU32(image, 0x3C);
@@ -812,14 +784,12 @@ TEST_F(Trawlex16, MissingMainDialogShowsItsBoxWithTheSystemCaption) {
     ASSERT_TRUE(renumbered);
     std::string dir = MakeFixtureDir("m");
     std::string copy = dir + "\\NODLG.EXE";
-    WriteWholeFile(copy, image);
+    WriteText(copy, std::string(image.begin(), image.end()));
 
     Start("", dir, copy.c_str());
     HWND box = WaitForWindow(process_.dwProcessId, "Error", 30000);
     ASSERT_NE(box, (HWND)NULL) << "no box with the system's caption";
-    std::string text;
-    EnumChildWindows(box, CollectStaticText, (LPARAM)&text);
-    EXPECT_EQ(text, "Cannot load dialog box");
+    EXPECT_EQ(StaticText(box), "Cannot load dialog box");
     EXPECT_EQ(WaitForWindow(process_.dwProcessId, kMainCaption, 0), (HWND)NULL);
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(WaitForSingleObject(process_.hProcess, 15000), (DWORD)WAIT_OBJECT_0) << "the program ends";
