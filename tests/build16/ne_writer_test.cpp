@@ -3,68 +3,48 @@
 // names, module references, entries and resources; and the budget check.
 #include <gtest/gtest.h>
 
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/wait.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
 
 #include "ne_reader.h"
+#include "support/run_command.h"
+#include "support/temp_tree.h"
 
 typedef std::vector<uint8_t> Blob;
 
-static std::string TempDir() {
-    char pattern[] = "/tmp/ne_writer_test.XXXXXX";
-    return mkdtemp(pattern);
-}
-static void WriteBlob(const std::string& path, const Blob& b) {
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_TRUE(f);
-    fwrite(b.data(), 1, b.size(), f);
-    fclose(f);
-}
-static Blob ReadBlob(const std::string& path) {
-    Blob b;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return b;
-    int c;
-    while ((c = fgetc(f)) != EOF) b.push_back((uint8_t)c);
-    fclose(f);
-    return b;
-}
 static void Put16(Blob* b, unsigned v) { b->push_back(v & 0xFF); b->push_back(v >> 8 & 0xFF); }
 
+// Fixture: a code segment with three far calls to fix, two exports, an icon,
+// in a directory of its own that goes with it.
+struct Fixture {
+    TempTree tree;
+    std::string dir = tree.Root();
+    Blob code, data;
+    std::string manifest;
+
+    Fixture();
+    void Write(const std::string& name, const Blob& b) const { tree.File(name, std::string(b.begin(), b.end())); }
+};
+
 struct RunResult { int status; std::string output; };
-static RunResult RunWriter(const std::string& dir, const std::string& manifest) {
-    WriteBlob(dir + "/manifest", Blob(manifest.begin(), manifest.end()));
-    std::string cmd = std::string(NE_WRITER_PATH) + " " + dir + "/manifest " + dir + "/out.exe 2>&1";
+static RunResult RunWriter(const Fixture& f, const std::string& manifest) {
+    f.tree.File("manifest", manifest);
     RunResult r;
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[512];
-    while (fgets(buf, sizeof buf, p)) r.output += buf;
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.status = RunCommand(std::string(NE_WRITER_PATH) + " " + f.dir + "/manifest " + f.dir + "/out.exe", &r.output);
     return r;
 }
 
-// Fixture: a code segment with three far calls to fix, two exports, an icon.
-struct Fixture {
-    std::string dir;
-    Blob code, data;
-    std::string manifest;
-};
-static Fixture MakeFixture() {
-    Fixture f;
-    f.dir = TempDir();
-    for (int i = 0; i < 300; ++i) f.code.push_back((uint8_t)(i * 7));
-    for (int i = 0; i < 100; ++i) f.data.push_back((uint8_t)(255 - i));
-    WriteBlob(f.dir + "/code.bin", f.code);
-    WriteBlob(f.dir + "/data.bin", f.data);
+Fixture::Fixture() {
+    for (int i = 0; i < 300; ++i) code.push_back((uint8_t)(i * 7));
+    for (int i = 0; i < 100; ++i) data.push_back((uint8_t)(255 - i));
+    Write("code.bin", code);
+    Write("data.bin", data);
     Blob imports;   // location, module, ordinal
     unsigned table[3][3] = {{0x11, 1, 91}, {0x40, 2, 5}, {0x101, 1, 30}};
     for (auto& t : table) for (unsigned v : t) Put16(&imports, v);
-    WriteBlob(f.dir + "/imports.bin", imports);
+    Write("imports.bin", imports);
     Blob exports;
     const char* names[2] = {"MAINDLGPROC", "ABOUTDLGPROC"};
     unsigned offsets[2] = {0x80, 0xC0};
@@ -75,32 +55,31 @@ static Fixture MakeFixture() {
         n.resize(32, '\0');
         exports.insert(exports.end(), n.begin(), n.end());
     }
-    WriteBlob(f.dir + "/exports.bin", exports);
+    Write("exports.bin", exports);
     Blob ico;   // one 32x32 16-colour image; its bytes are opaque to the writer
     Put16(&ico, 0); Put16(&ico, 1); Put16(&ico, 1);
     uint8_t entry[8] = {32, 32, 16, 0, 1, 0, 4, 0};
     ico.insert(ico.end(), entry, entry + 8);
     Put16(&ico, 744); Put16(&ico, 0); Put16(&ico, 22); Put16(&ico, 0);
     for (int i = 0; i < 744; ++i) ico.push_back((uint8_t)(i ^ 0x5A));
-    WriteBlob(f.dir + "/app.ico", ico);
-    f.manifest = "module TRAWLEX16\n"
-                 "description TRAWLEX/16 1.00\n"
-                 "windows 3.10\nheap 1024\nstack 8192\nentry 0x10\n"
-                 "code " + f.dir + "/code.bin\n"
-                 "data " + f.dir + "/data.bin\nbss 400\n"
-                 "modules KERNEL USER\n"
-                 "imports " + f.dir + "/imports.bin\n"
-                 "exports " + f.dir + "/exports.bin\n"
-                 "icon 101 " + f.dir + "/app.ico\n"
-                 "scan-buffer 34817\n";
-    return f;
+    Write("app.ico", ico);
+    manifest = "module TRAWLEX16\n"
+               "description TRAWLEX/16 1.00\n"
+               "windows 3.10\nheap 1024\nstack 8192\nentry 0x10\n"
+               "code " + dir + "/code.bin\n"
+               "data " + dir + "/data.bin\nbss 400\n"
+               "modules KERNEL USER\n"
+               "imports " + dir + "/imports.bin\n"
+               "exports " + dir + "/exports.bin\n"
+               "icon 101 " + dir + "/app.ico\n"
+               "scan-buffer 34817\n";
 }
 
 TEST(NeWriter, HeaderAndTables) {
-    Fixture f = MakeFixture();
-    RunResult r = RunWriter(f.dir, f.manifest);
+    Fixture f;
+    RunResult r = RunWriter(f, f.manifest);
     ASSERT_EQ(0, r.status) << r.output;
-    RdModule m = ReadNe(ReadBlob(f.dir + "/out.exe"));
+    RdModule m = ReadNe(RdReadFile(f.dir + "/out.exe"));
     ASSERT_EQ("", m.error);
     EXPECT_EQ(0x0002u, m.flags & 0x0003) << "instance data";
     EXPECT_EQ(0x0300u, m.flags & 0x0300) << "Windows API";
@@ -163,9 +142,9 @@ TEST(NeWriter, HeaderAndTables) {
 }
 
 TEST(NeWriter, IconResources) {
-    Fixture f = MakeFixture();
-    ASSERT_EQ(0, RunWriter(f.dir, f.manifest).status);
-    RdModule m = ReadNe(ReadBlob(f.dir + "/out.exe"));
+    Fixture f;
+    ASSERT_EQ(0, RunWriter(f, f.manifest).status);
+    RdModule m = ReadNe(RdReadFile(f.dir + "/out.exe"));
     ASSERT_EQ("", m.error);
     const RdResource* group = nullptr;
     std::map<unsigned, const RdResource*> images;
@@ -199,14 +178,14 @@ TEST(NeWriter, Budgets) {
         {65536, 100, 0, true, nullptr},
     };
     for (const Case& c : cases) {
-        Fixture f = MakeFixture();
-        WriteBlob(f.dir + "/code.bin", Blob(c.code, 0x90));
-        WriteBlob(f.dir + "/data.bin", Blob(c.data, 0));
+        Fixture f;
+        f.Write("code.bin", Blob(c.code, 0x90));
+        f.Write("data.bin", Blob(c.data, 0));
         std::string manifest = f.manifest;
         manifest.replace(manifest.find("bss 400"), 7, "bss " + std::to_string(c.bss));
         manifest.replace(manifest.find("imports"), manifest.find('\n', manifest.find("imports")) -
                          manifest.find("imports"), "# no imports");
-        RunResult r = RunWriter(f.dir, manifest);
+        RunResult r = RunWriter(f, manifest);
         SCOPED_TRACE(std::to_string(c.code) + "/" + std::to_string(c.data) + "/" + std::to_string(c.bss));
         EXPECT_NE(std::string::npos, r.output.find("code segment " + std::to_string(c.code) + " of 65536"))
             << r.output;
@@ -217,7 +196,7 @@ TEST(NeWriter, Budgets) {
         } else {
             EXPECT_NE(0, r.status);
             EXPECT_NE(std::string::npos, r.output.find(c.message)) << r.output;
-            EXPECT_TRUE(ReadBlob(f.dir + "/out.exe").empty()) << "no program when it does not fit";
+            EXPECT_TRUE(RdReadFile(f.dir + "/out.exe").empty()) << "no program when it does not fit";
         }
     }
 }
@@ -231,10 +210,10 @@ TEST(NeWriter, RefusesBadInputs) {
         {"windows 3.10", "frobnicate 1", "unknown directive"},
     };
     for (const Case& c : cases) {
-        Fixture f = MakeFixture();
+        Fixture f;
         std::string manifest = f.manifest;
         manifest.replace(manifest.find(c.from), strlen(c.from), c.to);
-        RunResult r = RunWriter(f.dir, manifest);
+        RunResult r = RunWriter(f, manifest);
         EXPECT_NE(0, r.status) << c.to;
         EXPECT_NE(std::string::npos, r.output.find(c.message)) << r.output;
     }

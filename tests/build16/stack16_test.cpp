@@ -5,12 +5,11 @@
 // missing routine each stop the build with a reason.
 #include <gtest/gtest.h>
 
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-
 #include <string>
 #include <vector>
+
+#include "support/run_command.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -75,19 +74,10 @@ struct Outcome {
 };
 
 Outcome Measure(const std::string& graph, const std::string& arguments) {
-    char dir[] = "/tmp/stack16_test.XXXXXX";
-    std::string path = std::string(mkdtemp(dir)) + "/fixture.ci";
-    FILE* f = fopen(path.c_str(), "w");
-    fputs(graph.c_str(), f);
-    fclose(f);
-    std::string command = std::string(STACK16_PATH) + " " + arguments + " " + path + " 2>&1";
+    TempTree tree;
+    tree.File("fixture.ci", graph);
     Outcome r;
-    FILE* p = popen(command.c_str(), "r");
-    char line[512];
-    while (fgets(line, sizeof line, p)) r.output += line;
-    int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    remove(path.c_str());
+    r.status = RunCommand(std::string(STACK16_PATH) + " " + arguments + " " + tree.Path("fixture.ci"), &r.output);
     return r;
 }
 

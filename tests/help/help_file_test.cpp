@@ -1,8 +1,5 @@
 // The help compiler end to end: sources compiled by helpc, the help files
 // read back by the test's own reader, manual pages rendered by man.
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -16,6 +13,8 @@
 #include "common/messages.h"
 #include "common/trawlex.h"
 #include "help/hlp_reader.h"
+#include "support/run_command.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -29,33 +28,6 @@ std::string ReadText(const std::string& path) {
 std::vector<uint8_t> ReadBytes(const std::string& path) {
     std::string text = ReadText(path);
     return std::vector<uint8_t>(text.begin(), text.end());
-}
-
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char name[] = "/tmp/help_test_XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string Write(const std::string& name, const std::string& text) {
-        std::string file = path + "/" + name;
-        std::ofstream(file, std::ios::binary) << text;
-        return file;
-    }
-};
-
-// Runs a shell command; its exit status, and what it wrote to `output`.
-int RunCommand(const std::string& command, std::string* output) {
-    std::string all;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return -1;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) all.append(buffer, got);
-    int status = pclose(pipe);
-    *output = all;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 int Compile(const std::string& mode, const std::string& source, const std::string& output, std::string* messages) {
@@ -136,9 +108,9 @@ std::string FixtureSource() {
 }
 
 TEST(HelpFile, FixtureReadsBackTopicByTopic) {
-    TempDir dir;
-    std::string source = dir.Write("fixture.txt", FixtureSource());
-    std::string hlp = dir.path + "/FIXTURE.HLP", messages;
+    TempTree dir;
+    dir.File("fixture.txt", FixtureSource());
+    std::string source = dir.Path("fixture.txt"), hlp = dir.Path("FIXTURE.HLP"), messages;
     ASSERT_EQ(Compile("hlp", source, hlp, &messages), 0) << messages;
 
     HlpFile file;
@@ -188,9 +160,9 @@ TEST(HelpFile, FixtureReadsBackTopicByTopic) {
 }
 
 TEST(HelpFile, FixtureManualPageHoldsTheManualsShare) {
-    TempDir dir;
-    std::string source = dir.Write("fixture.txt", FixtureSource());
-    std::string page = dir.path + "/fix.1", messages;
+    TempTree dir;
+    dir.File("fixture.txt", FixtureSource());
+    std::string source = dir.Path("fixture.txt"), page = dir.Path("fix.1"), messages;
     ASSERT_EQ(Compile("man", source, page, &messages), 0) << messages;
 
     std::string shown;
@@ -218,9 +190,9 @@ TEST(HelpFile, BadSourcesAreRefusedWithTheirLine) {
         {head + "@topic contents C\n: a term\nno description\n", "line 6: a term needs its description"},
     };
     for (const auto& c : cases) {
-        TempDir dir;
-        std::string source = dir.Write("bad.txt", c.source);
-        std::string output = dir.path + "/BAD.HLP", messages;
+        TempTree dir;
+        dir.File("bad.txt", c.source);
+        std::string source = dir.Path("bad.txt"), output = dir.Path("BAD.HLP"), messages;
         EXPECT_EQ(Compile("hlp", source, output, &messages), 1) << c.source;
         EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
         EXPECT_NE(access(output.c_str(), F_OK), 0) << "no output after a failure";
