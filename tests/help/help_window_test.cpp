@@ -159,6 +159,15 @@ bool WaitForNoHelp(unsigned seconds) {
 struct Program {
     PROCESS_INFORMATION info = {};
     bool started = false;
+    // Runs `command`; false when it cannot be started.
+    bool Start(const std::string& command) {
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        std::vector<char> line(command.begin(), command.end());
+        line.push_back('\0');
+        started = CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &info) != 0;
+        return started;
+    }
     ~Program() {
         for (HWND help : HelpWindows()) PostMessageA(help, WM_CLOSE, 0, 0);
         WaitForNoHelp(10);
@@ -180,14 +189,8 @@ class HelpWindow : public ::testing::TestWithParam<Edition> {};
 TEST_P(HelpWindow, HelpShowsTheContentsAndClosesWithTheProgram) {
     const Edition& edition = GetParam();
     ASSERT_TRUE(HelpWindows().empty()) << "a help window is open already";
-    std::string command = std::string("\"") + edition.program + "\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
     Program program;
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back('\0');
-    ASSERT_TRUE(CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &program.info));
-    program.started = true;
+    ASSERT_TRUE(program.Start(std::string("\"") + edition.program + "\""));
 
     HWND main = WaitForMainWindow(program.info.dwProcessId, edition.caption, 60);
     ASSERT_NE(main, (HWND)NULL) << edition.program << " shows no main window";
@@ -227,14 +230,8 @@ TEST(HelpEngine, OpensTheFileWithItsTitleAtTheContents) {
     std::string file = HELP_FILE;
     for (char& c : file)
         if (c == '/') c = '\\';
-    std::string command = "winhlp32.exe \"" + file + "\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
     Program program;
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back('\0');
-    ASSERT_TRUE(CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &program.info));
-    program.started = true;
+    ASSERT_TRUE(program.Start("winhlp32.exe \"" + file + "\""));
     std::string seen;
     HWND help = WaitForContents(60, &seen);
     ASSERT_NE(help, (HWND)NULL) << "the help engine shows no contents topic:\n" << seen;

@@ -167,6 +167,7 @@ void InstallDriver() {
 
 void ResetDriver() {
     Log = DriverLog();
+    Probe = ListProbe();
     Seen.clear();
     OpenDialog = NULL;
     OpenStep = 0;

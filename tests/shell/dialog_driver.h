@@ -35,7 +35,7 @@ struct DriverLog {
 extern DriverLog Log;
 
 void InstallDriver();          // hook and watchdog, once per process
-void ResetDriver();
+void ResetDriver();            // the log, the hook's dialogs and the list probe
 void ArmWatchdog(const char* what, unsigned seconds);
 
 // Runs start-up up to the shown window; false with the exit code when it ends there.

@@ -36,6 +36,13 @@ public:
 };
 ::testing::Environment* const kDriver = ::testing::AddGlobalTestEnvironment(new DriverEnvironment);
 
+// Fills the fields and presses Search; the run goes on in the next Pump.
+void StartSearch(const std::string& files, const std::string& text) {
+    SetItemText(CTL_FILES, files);
+    SetItemText(CTL_TEXT, text);
+    PostCommand(CTL_SEARCH);
+}
+
 std::string TestName() {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     return std::string(info->test_suite_name()) + "." + info->name();
@@ -49,7 +56,6 @@ protected:
 
     void SetUp() override {
         ResetDriver();
-        Probe = ListProbe();
         ArmWatchdog(TestName().c_str(), 60);
         tree_.File("a.txt", "hello world\nno\nsecond HELLO\n");
         tree_.File("b.txt", "nothing here\n");
@@ -75,9 +81,7 @@ protected:
     }
 
     void Search(const std::string& files, const std::string& text) {
-        SetItemText(CTL_FILES, files);
-        SetItemText(CTL_TEXT, text);
-        PostCommand(CTL_SEARCH);
+        StartSearch(files, text);
         Pump();
     }
 
@@ -569,9 +573,7 @@ TEST_F(StateTable, CloseDuringARunAnsweredOkStopsItAndClosesWithoutAskingAgain) 
         PostKey(CTL_RESULTS, VK_ESCAPE);
         PostMessageA(MainWindow, WM_CLOSE, 0, 0);
     };
-    SetItemText(CTL_FILES, "many\\*.txt");
-    SetItemText(CTL_TEXT, "hello");
-    PostCommand(CTL_SEARCH);
+    StartSearch("many\\*.txt", "hello");
     EXPECT_EQ(RunToQuit(), 0);
     EXPECT_FALSE(IsWindow(MainWindow));
     ASSERT_EQ(Log.boxes.size(), 1u) << "asked once";
@@ -593,16 +595,13 @@ TEST_F(StateTable, StopThenEscapeOrCloseEndsTheWindowAfterTheRun) {
         SCOPED_TRACE(c.name);
         ResetDriver();
         OpenWindow();
-        std::string lastLine;
         Probe.onLine = [&](int line) {
             if (line == 1) {
                 PostCommand(CTL_SEARCH);
                 c.then();
             }
         };
-        SetItemText(CTL_FILES, "many\\*.txt");
-        SetItemText(CTL_TEXT, "hello");
-        PostCommand(CTL_SEARCH);
+        StartSearch("many\\*.txt", "hello");
         EXPECT_EQ(RunToQuit(), 0);
         EXPECT_TRUE(Log.boxes.empty()) << "Stopping closes without asking";
         EXPECT_EQ(Probe.lines, 2);
@@ -624,16 +623,13 @@ TEST_F(QueuedBeforeTheRun, SearchOrEnterGivesOneRunThatStops) {
     } cases[] = {
         {"go switch and Enter", "/g hello many\\*.txt", [] { PostKey(CTL_RESULTS, VK_RETURN); }},
         {"double click", "", [] {
-             SetItemText(CTL_FILES, "many\\*.txt");
-             SetItemText(CTL_TEXT, "hello");
-             PostCommand(CTL_SEARCH);
+             StartSearch("many\\*.txt", "hello");
              PostCommand(CTL_SEARCH);
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetDriver();
-        Probe = ListProbe();
         ASSERT_TRUE(Open(c.commandLine));
         AttachProbe();
         c.queue();
@@ -755,11 +751,7 @@ TEST_F(ResultsList, RefusedLineEndsTheRunWithMessage17) {
         ResetDriver();
         Probe.refuseAfter = 2;
         Probe.refusal = c.refusal;
-        Probe.extents.clear();
-        SetItemText(CTL_FILES, "many\\*.txt");
-        SetItemText(CTL_TEXT, "hello");
-        PostCommand(CTL_SEARCH);
-        Pump();
+        Search("many\\*.txt", "hello");
         ASSERT_EQ(Log.boxes.size(), 1u) << Boxes();
         EXPECT_EQ(Log.boxes[0].text, kListFull);
         EXPECT_EQ(Lines(Log.boxes[0].text).size(), 2u);
