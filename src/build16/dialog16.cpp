@@ -1,20 +1,10 @@
 // The 16-bit dialog template: a header (style, item count as a byte, place
-// and size, menu, class, caption, and the font when the style asks for one)
-// followed by one record per control (place, size, id, style, a one-byte
-// class for the predefined classes, text, no creation data). Texts are 8-bit.
+// and size, menu, class, caption; no font, as the description has none and
+// its styles cannot name DS_SETFONT) followed by one record per control
+// (place, size, id, style, a one-byte class for the predefined classes,
+// text, no creation data). Texts are 8-bit.
 #include "build16/dialog16.h"
 
-enum { DS_SETFONT_STYLE = 0x40 };
-
-static void Put8(Bytes* b, unsigned v) { b->push_back((uint8_t)v); }
-static void Put16(Bytes* b, unsigned v) {
-    Put8(b, v & 0xFF);
-    Put8(b, (v >> 8) & 0xFF);
-}
-static void Put32(Bytes* b, uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
 static void PutText(Bytes* b, const std::string& s) {
     b->insert(b->end(), s.begin(), s.end());
     Put8(b, 0);
@@ -37,9 +27,7 @@ int EncodeDialog16(const DialogDesc* d, Bytes* out, std::string* why) {
         return 0;
     }
     Bytes b;
-    uint32_t style = d->style;
-    if (!d->fontName.empty()) style |= DS_SETFONT_STYLE;
-    Put32(&b, style);
+    Put32(&b, d->style);
     Put8(&b, (unsigned)d->controls.size());
     Put16(&b, d->x);
     Put16(&b, d->y);
@@ -48,10 +36,6 @@ int EncodeDialog16(const DialogDesc* d, Bytes* out, std::string* why) {
     Put8(&b, 0);    // no menu
     Put8(&b, 0);    // the dialog class
     PutText(&b, d->caption);
-    if (style & DS_SETFONT_STYLE) {
-        Put16(&b, d->fontSize);
-        PutText(&b, d->fontName);
-    }
     for (const DialogControl& c : d->controls) {
         Put16(&b, c.x);
         Put16(&b, c.y);

@@ -23,9 +23,7 @@ struct DialogDesc {
     int id;
     uint32_t style;
     int x, y, cx, cy;
-    std::string caption;
-    std::string fontName;    // empty: the system font
-    int fontSize;
+    std::string caption;     // the dialog uses the system font
     std::vector<DialogControl> controls;
 };
 

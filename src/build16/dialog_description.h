@@ -1,5 +1,5 @@
-// Reads the one plain description of the dialogs (the main window 102 and
-// the About box 103) that both editions build their templates from.
+// The 16-bit templates of the dialogs (the main window 102 and the About box
+// 103), from the one description that the 32-bit script is written from too.
 #ifndef TRAWLEX_BUILD16_DIALOG_DESCRIPTION_H
 #define TRAWLEX_BUILD16_DIALOG_DESCRIPTION_H
 
@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "build16/dialog16.h"
+#include "resources/description.h"
 
-// Reads every dialog with its texts for `edition` (16 or 32); a control gets
-// WS_CHILD | WS_VISIBLE besides its listed styles. 0 and *why on a text it
-// cannot read.
-int ParseDialogDescription(const std::string& text, int edition, std::vector<DialogDesc>* dialogs,
-                           std::string* why);
+// Every dialog of the description with its texts of the 16-bit edition; a
+// control gets WS_CHILD | WS_VISIBLE besides its listed styles. 0 and *why on
+// a style this table does not know or a text the edition lacks.
+int Dialogs16(const Description& description, std::vector<DialogDesc>* dialogs, std::string* why);
 
 #endif

@@ -5,15 +5,6 @@
 // the resources, each on a sector boundary.
 #include "build16/ne_image.h"
 
-static void Put8(Bytes* b, unsigned v) { b->push_back((uint8_t)v); }
-static void Put16(Bytes* b, unsigned v) {
-    b->push_back((uint8_t)(v & 0xFF));
-    b->push_back((uint8_t)((v >> 8) & 0xFF));
-}
-static void Put32(Bytes* b, uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
 static void Set16(Bytes* b, size_t at, unsigned v) {
     (*b)[at] = (uint8_t)(v & 0xFF);
     (*b)[at + 1] = (uint8_t)((v >> 8) & 0xFF);
@@ -29,7 +20,6 @@ static void PutName(Bytes* b, const std::string& name) {
 static void PadToSector(Bytes* b) {
     while (b->size() % (1u << NE_ALIGN_SHIFT)) b->push_back(0);
 }
-static unsigned Get16(const Bytes& b, size_t at) { return b[at] | (b[at + 1] << 8); }
 static uint32_t Get32(const Bytes& b, size_t at) { return Get16(b, at) | ((uint32_t)Get16(b, at + 2) << 16); }
 
 // A DOS program of its own: prints why it cannot run and ends with code 1.

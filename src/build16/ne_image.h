@@ -12,6 +12,18 @@
 
 typedef std::vector<uint8_t> Bytes;
 
+// Little-endian fields, as the NE file and its resources store them.
+inline void Put8(Bytes* b, unsigned v) { b->push_back((uint8_t)v); }
+inline void Put16(Bytes* b, unsigned v) {
+    Put8(b, v & 0xFF);
+    Put8(b, (v >> 8) & 0xFF);
+}
+inline void Put32(Bytes* b, uint32_t v) {
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
+inline unsigned Get16(const Bytes& b, size_t at) { return b[at] | (b[at + 1] << 8); }
+
 enum {
     NE_ALIGN_SHIFT = 4,             // segments and resources start on 16-byte sectors
     NE_SEGMENT_LIMIT = 65536,

@@ -35,8 +35,6 @@ static int ReadFile(const std::string& path, Bytes* out) {
     return 1;
 }
 
-static unsigned Get16(const Bytes& b, size_t at) { return b[at] | (b[at + 1] << 8); }
-
 static int Fail(const char* what, const std::string& detail) {
     fprintf(stderr, "ne_writer: %s%s%s\n", what, detail.empty() ? "" : ": ", detail.c_str());
     return 1;
@@ -144,12 +142,11 @@ int main(int argc, char** argv) {
                 m.exports.push_back(e);
             }
         } else if (word == "dialogs") {
-            Bytes text;
-            if (!ReadFile(rest, &text)) return Fail("cannot read", rest);
+            Description description;
             std::vector<DialogDesc> dialogs;
             std::string why;
-            if (!ParseDialogDescription(std::string(text.begin(), text.end()), 16, &dialogs, &why))
-                return Fail("bad dialog description", rest + ": " + why);
+            if (!ReadDescription(rest, &description, &why) || !Dialogs16(description, &dialogs, &why))
+                return Fail("bad dialog description", why);
             for (DialogDesc& d : dialogs) {
                 NeResource r;
                 r.type = RT_DIALOG_ID;

@@ -62,19 +62,4 @@ int strcmp(const char* a, const char* b) {
     return (unsigned char)*a - (unsigned char)*b;
 }
 
-int strncmp(const char* a, const char* b, size_t n) {
-    for (; n; --n, ++a, ++b) {
-        if (*a != *b) return (unsigned char)*a - (unsigned char)*b;
-        if (!*a) return 0;
-    }
-    return 0;
-}
-
-char* strcpy(char* dest, const char* src) {
-    char* d = dest;
-    while ((*d++ = *src++) != 0) {
-    }
-    return dest;
-}
-
 }

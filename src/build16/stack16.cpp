@@ -74,7 +74,6 @@ static std::string Find(const std::string& name) {
     return "";
 }
 
-static std::vector<std::string> Chain;
 static std::set<std::string> OnChain;
 static long Deepest = 0;
 
@@ -88,7 +87,6 @@ static void Walk(const std::string& title, long above, int hopsLeft) {
     if (OnChain.count(title)) return;
     Node& n = Graph[title];
     long here = above;
-    Chain.push_back(title);
     OnChain.insert(title);
     if (n.bytes < 0) {
         // The platform: a bridge and the platform's own use of the stack.
@@ -104,7 +102,6 @@ static void Walk(const std::string& title, long above, int hopsLeft) {
         }
     }
     OnChain.erase(title);
-    Chain.pop_back();
 }
 
 static long Measure(const std::string& root) {

@@ -7,7 +7,6 @@ BITS 16
 section .text
 
 ; KERNEL
-IMPORT GetVersion,         M_KERNEL, 3
 IMPORT LocalAlloc,         M_KERNEL, 5,   w, w
 IMPORT LocalFree,          M_KERNEL, 7,   w
 IMPORT GetModuleFileName,  M_KERNEL, 49,  w, p, w
@@ -19,8 +18,6 @@ IMPORT MessageBox,         M_USER, 1,     w, p, p, w
 IMPORT PostQuitMessage,    M_USER, 6,     w
 IMPORT SetFocus,           M_USER, 22,    w
 IMPORT EnableWindow,       M_USER, 34,    w, w
-IMPORT SetWindowText,      M_USER, 37,    w, p
-IMPORT IsWindow,           M_USER, 47,    w
 IMPORT ShowWindow,         M_USER, 42,    w, w
 IMPORT DestroyWindow,      M_USER, 53,    w
 IMPORT GetDC,              M_USER, 66,    w
@@ -35,14 +32,12 @@ IMPORT GetDlgItemText,     M_USER, 93,    w, w, p, w
 IMPORT CheckDlgButton,     M_USER, 97,    w, w, w
 IMPORT IsDlgButtonChecked, M_USER, 98,    w, w
 IMPORT W16SendDlgItemMessage, M_USER, 101,   w, w, w, w, d
-IMPORT GetMessage,         M_USER, 108,   p, w, w, w
 IMPORT PeekMessage,        M_USER, 109,   p, w, w, w, w
 IMPORT PostMessage,        M_USER, 110,   w, w, w, d
 IMPORT W16SendMessage,        M_USER, 111,   w, w, w, d
 IMPORT WaitMessage,        M_USER, 112
 IMPORT TranslateMessage,   M_USER, 113,   p
 IMPORT DispatchMessage,    M_USER, 114,   p
-IMPORT GetClassWord,       M_USER, 129,   w, w
 IMPORT SetClassWord,       M_USER, 130,   w, w, w
 IMPORT WinHelp,            M_USER, 171,   w, p, w, d
 IMPORT LoadIcon,           M_USER, 174,   w, d

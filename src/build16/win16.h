@@ -17,7 +17,6 @@ typedef int32_t LONG;
 typedef uint16_t WPARAM;
 typedef int32_t LPARAM;
 typedef int32_t LRESULT;
-typedef uint16_t HANDLE;
 typedef uint16_t HWND;
 typedef uint16_t HINSTANCE;
 typedef uint16_t HLOCAL;
@@ -44,28 +43,22 @@ enum {
     BST_UNCHECKED = 0,
     GCW_HICON = -14,
     HELP_QUIT = 0x0002,
-    HELP_INDEX = 0x0003,
     HELP_CONTENTS = 0x0003,
     // List-box and combo-box messages carry their 16-bit numbers.
     LB_ADDSTRING = 0x0401,
     LB_RESETCONTENT = 0x0405,
-    LB_GETCOUNT = 0x040C,
-    LB_SETTOPINDEX = 0x0418,
     LB_SETHORIZONTALEXTENT = 0x0415,
     LB_ERR = -1,
     LB_ERRSPACE = -2,
     CB_ADDSTRING = 0x0403,
-    CB_DELETESTRING = 0x0404,
     CB_FINDSTRINGEXACT = 0x0418,
     CB_INSERTSTRING = 0x040A,
     CB_GETCOUNT = 0x0406,
     CB_LIMITTEXT = 0x0401,
-    CB_SETCURSEL = 0x040E,
     CB_GETLBTEXT = 0x0408,
     CB_GETLBTEXTLEN = 0x0409,
     CB_SETEDITSEL = 0x0402,
     CB_ERR = -1,
-    CB_ERRSPACE = -2,
     LB_GETTEXT = 0x040A,
     MB_OKCANCEL = 0x0001,
     MB_ICONEXCLAMATION = 0x0030,
@@ -135,7 +128,6 @@ inline FARPTR ResourceId(unsigned id) { return (FARPTR)(uint16_t)id; }
 
 extern "C" {
 // KERNEL
-DWORD GetVersion(void);
 HLOCAL LocalAlloc(UINT flags, UINT bytes);
 HLOCAL LocalFree(HLOCAL block);
 int16_t GetModuleFileName(HINSTANCE instance, LPSTR buffer, int16_t size);
@@ -146,8 +138,6 @@ int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 void PostQuitMessage(int16_t code);
 HWND SetFocus(HWND window);
 BOOL EnableWindow(HWND window, BOOL enable);
-void SetWindowText(HWND window, LPCSTR text);
-BOOL IsWindow(HWND window);
 BOOL ShowWindow(HWND window, int16_t show);
 BOOL DestroyWindow(HWND window);
 HDC GetDC(HWND window);
@@ -164,14 +154,12 @@ int16_t GetDlgItemText(HWND dialog, int16_t id, LPSTR buffer, int16_t size);
 void CheckDlgButton(HWND dialog, int16_t id, UINT check);
 UINT IsDlgButtonChecked(HWND dialog, int16_t id);
 LRESULT W16SendDlgItemMessage(HWND dialog, int16_t id, UINT message, WPARAM wParam, LPARAM lParam);
-BOOL GetMessage(MSG16* msg, HWND window, UINT first, UINT last);
 BOOL PeekMessage(MSG16* msg, HWND window, UINT first, UINT last, UINT remove);
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT W16SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void WaitMessage(void);
 BOOL TranslateMessage(const MSG16* msg);
 LONG DispatchMessage(const MSG16* msg);
-WORD GetClassWord(HWND window, int16_t index);
 WORD SetClassWord(HWND window, int16_t index, WORD value);
 BOOL WinHelp(HWND window, LPCSTR file, UINT command, DWORD data);
 HICON LoadIcon(HINSTANCE instance, FARPTR name);

@@ -1,7 +1,8 @@
 # Turns the linked segments of trawlex16 into the NE file: the sections as
 # binary files, the sizes and the entry from the symbols, a manifest, and the
 # NE writer, which checks the 64 KiB budgets and prints the figures.
-# Run with -P; ELF, WORK, OUTPUT, NE_WRITER, OBJCOPY, NM, DIALOGS, ICON set.
+# Run with -P; ELF, WORK, OUTPUT, NE_WRITER, OBJCOPY, NM, DIALOGS, ICON,
+# STACK_SIZE and SCAN_BUFFER set.
 foreach(section text data ne_imports ne_exports ne_modules)
   execute_process(COMMAND ${OBJCOPY} -O binary -j .${section} ${ELF} ${WORK}/${section}.bin
     RESULT_VARIABLE rc)
@@ -29,7 +30,7 @@ file(WRITE ${WORK}/trawlex16.manifest
 description TRAWLEX/16 1.00
 windows 3.10
 heap 1024
-stack 8192
+stack ${STACK_SIZE}
 entry ${value_Start16}
 code ${WORK}/text.bin
 data ${WORK}/data.bin
@@ -39,7 +40,7 @@ imports ${WORK}/ne_imports.bin
 exports ${WORK}/ne_exports.bin
 dialogs ${DIALOGS}
 icon 101 ${ICON}
-scan-buffer 34817
+scan-buffer ${SCAN_BUFFER}
 ")
 execute_process(COMMAND ${NE_WRITER} ${WORK}/trawlex16.manifest ${OUTPUT} RESULT_VARIABLE rc)
 if(rc)

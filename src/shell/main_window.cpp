@@ -3,6 +3,8 @@
 // the two combo boxes. A search runs inside the Search command; while it runs
 // the engine drains the queue, so this procedure is re-entered and then only
 // changes flags or posts messages.
+#include <string.h>
+
 #include "common/messages.h"
 #include "common/text_format.h"
 #include "engine/search_run.h"
@@ -41,12 +43,6 @@ enum { CHECK_BOX_COUNT = sizeof CheckBoxMap / sizeof CheckBoxMap[0] };
 static const int RunLockedButtons[] = {CTL_EXIT, CTL_HELP, CTL_ABOUT, CTL_BROWSE};
 enum { RUN_LOCKED_COUNT = sizeof RunLockedButtons / sizeof RunLockedButtons[0] };
 
-static int SameText(const char* a, const char* b) {
-    unsigned i = 0;
-    while (a[i] != '\0' && a[i] == b[i]) i++;
-    return a[i] == b[i];
-}
-
 void AddToHistory(HWND dialog, int comboId, const char* text) {
     char entry[TEXT_BUFFER_SIZE];
     int count = (int)SendDlgItemMessage(dialog, comboId, CB_GETCOUNT, 0, 0);
@@ -55,7 +51,7 @@ void AddToHistory(HWND dialog, int comboId, const char* text) {
         LRESULT length = SendDlgItemMessage(dialog, comboId, CB_GETLBTEXTLEN, (WPARAM)i, 0);
         if (length == CB_ERR || length >= TEXT_BUFFER_SIZE) continue;
         SendDlgItemMessage(dialog, comboId, CB_GETLBTEXT, (WPARAM)i, (LPARAM)entry);
-        if (SameText(entry, text)) return;
+        if (strcmp(entry, text) == 0) return;
     }
     SendDlgItemMessage(dialog, comboId, CB_INSERTSTRING, 0, (LPARAM)text);
 }

@@ -29,7 +29,7 @@ extern char FileSpecText[TEXT_BUFFER_SIZE];
 extern char ExpressionText[TEXT_BUFFER_SIZE];
 extern char ErrorText[ERROR_TEXT_SIZE];
 extern SearchOptions CurrentOptions;
-extern int IsWindows95;
+extern int IsWindows95;   // startup.cpp: the 16-bit edition never asks
 extern int Ctl3dRegistered;
 
 extern SearchFlags SearchState;
@@ -39,6 +39,7 @@ extern int AverageCharWidth;
 extern int LongestResultLength;
 
 #define HELP_FILE_NAME "TRAWLEX.HLP"
+#define NO_DIALOG_TEXT "Cannot load dialog box"
 
 // startup.cpp. StartTrawlex is the whole program (WinMain's body). It is also
 // available in its two halves: OpenTrawlex runs start-up up to the shown
@@ -47,9 +48,14 @@ extern int LongestResultLength;
 int StartTrawlex(HINSTANCE instance, const char* commandTail, int show);
 int OpenTrawlex(HINSTANCE instance, const char* commandTail, int show, int* exitCode);
 int RunTrawlex(void);
+
+// startup_common.cpp, with PumpMessages (declared in engine/shell_link.h).
 // The help file beside the program; the bare name when the path has no
 // directory or when directory and name do not fit.
 void BuildHelpPath(const char* programPath, char* helpPath, unsigned size);
+// Reads the command line (NULL: none) into the values; a fault is shown in
+// its box and its ErrorCode returned, else 0.
+int ReadStartCommandLine(const char* commandTail);
 
 // main_window.cpp
 INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,27 +1,12 @@
-// The program's entry and message loop: WinMain, the start-up sequence (help
-// file path, command line, version check, CTL3D, the modeless main dialog,
-// the class icon), PumpMessages in its wait and drain modes, and the
-// process-wide values that start-up fills and the window rewrites.
-#include "common/command_line.h"
-#include "common/text_format.h"
+// The 32-bit edition's entry: WinMain, the start-up sequence (help file
+// path, command line, version check, CTL3D, the modeless main dialog, the
+// class icon), then the message loop and the tidying up. What the 16-bit
+// edition shares with it is in startup_common.cpp.
 #include "engine/shell_link.h"
 #include "resources/resource_ids.h"
 #include "shell/shell.h"
 
-HWND MainWindow;
-HINSTANCE AppInstance;
-char HelpFilePath[PROGRAM_PATH_SIZE];
-char FileSpecText[TEXT_BUFFER_SIZE];
-char ExpressionText[TEXT_BUFFER_SIZE];
-char ErrorText[ERROR_TEXT_SIZE];
-SearchOptions CurrentOptions;
 int IsWindows95;
-int Ctl3dRegistered;
-
-static char CommandLineCopy[COMMAND_LINE_LIMIT + 1];
-
-#define SWITCH_CHARACTERS "/-"
-#define NO_DIALOG_TEXT "Cannot load dialog box"
 
 // The extended version call is made with the size of its original record.
 enum { VERSION_INFO_SIZE = 148 };
@@ -74,17 +59,6 @@ static void CheckPlatform(HINSTANCE instance) {
     else if (version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS) IsWindows95 = 1;
 }
 
-void BuildHelpPath(const char* programPath, char* helpPath, unsigned size) {
-    unsigned directory = 0;
-    for (unsigned i = 0; programPath[i] != '\0'; i++)
-        if (programPath[i] == '\\') directory = i + 1;
-    OutText path;
-    OutBegin(&path, helpPath, size);
-    OutChars(&path, programPath, directory);
-    OutString(&path, HELP_FILE_NAME);
-    if (path.cut) CopyText(helpPath, size, HELP_FILE_NAME);
-}
-
 // The values as a new process has them, so that start-up can also be run
 // more than once in one process.
 static void ResetShellValues(void) {
@@ -112,16 +86,8 @@ int OpenTrawlex(HINSTANCE instance, const char* commandTail, int show, int* exit
     program[length] = '\0';
     BuildHelpPath(program, HelpFilePath, sizeof HelpFilePath);
 
-    // The first 127 characters are the command line; the rest is cut without notice.
-    CopyText(CommandLineCopy, sizeof CommandLineCopy, commandTail != NULL ? commandTail : "");
-
-    ErrorText[0] = '\0';
-    CommandLineOutputs outputs = {FileSpecText, sizeof FileSpecText, ExpressionText,
-                                  sizeof ExpressionText, ErrorText, sizeof ErrorText};
-    int overflow = 0;
-    int code = ParseCommandLine(CommandLineCopy, &outputs, &CurrentOptions, SWITCH_CHARACTERS, &overflow);
+    int code = ReadStartCommandLine(commandTail);
     if (code > 0) {
-        ShowError(code, ErrorText);
         *exitCode = code;
         return 0;
     }
@@ -150,26 +116,6 @@ int StartTrawlex(HINSTANCE instance, const char* commandTail, int show) {
     int exitCode = 0;
     if (!OpenTrawlex(instance, commandTail, show, &exitCode)) return exitCode;
     return RunTrawlex();
-}
-
-int PumpMessages(int mode) {
-    MSG message;
-    int quitTaken = 0;
-    int quitCode = 0;
-    for (;;) {
-        while (PeekMessage(&message, NULL, 0, 0, PM_REMOVE)) {
-            // The quit message is passed on like any other; the loop only notes it.
-            quitTaken = message.message == WM_QUIT;
-            if (quitTaken) quitCode = (int)message.wParam;
-            if (MainWindow == NULL || !IsDialogMessage(MainWindow, &message)) {
-                TranslateMessage(&message);
-                DispatchMessage(&message);
-            }
-        }
-        if (mode == 0) return SearchState.searching;
-        if (quitTaken) return quitCode;
-        WaitMessage();
-    }
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandTail, int show) {

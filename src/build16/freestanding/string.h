@@ -17,8 +17,6 @@ void* memchr(const void* s, int c, size_t n);
 size_t strlen(const char* s);
 char* strchr(const char* s, int c);
 int strcmp(const char* a, const char* b);
-int strncmp(const char* a, const char* b, size_t n);
-char* strcpy(char* dest, const char* src);
 
 #ifdef __cplusplus
 }
