@@ -17,22 +17,6 @@ typedef std::vector<std::string> Lines;
 
 const unsigned kReadLimits[] = {0, 1000, 4093};
 
-// Lines "f" (and one "ff" when n is odd) that take exactly n bytes.
-std::string Filler(size_t n) {
-    std::string s;
-    if (n % 2 == 1) {
-        s = "ff\n";
-        n -= 3;
-    }
-    while (n > 0) {
-        s += "f\n";
-        n -= 2;
-    }
-    return s;
-}
-
-unsigned long FillerLines(size_t n) { return n % 2 == 1 ? 1 + (n - 3) / 2 : n / 2; }
-
 std::string Numbered(unsigned long n) { return "[" + std::to_string(n) + "]  "; }
 
 class ChunkTest : public InFixtureDir {

@@ -125,10 +125,7 @@ TEST_F(FileScanTest, AMatchAcrossALineEndShowsWhereItBeganWithTheNumberWhereItEn
 // A failing attempt that crosses from the first chunk into the second, so
 // that the first has to be read again.
 std::string CrossingIntoTheSecondChunk() {
-    std::string text;
-    while (text.size() < SCAN_CHUNK - 3) text += "f\n";
-    if (text.size() > SCAN_CHUNK - 3) text.erase(0, 1);   // one line "f" becomes ""
-    return text + "1x\n" + "2z\n" + "end\n";
+    return Filler(SCAN_CHUNK - 3) + "1x\n" + "2z\n" + "end\n";
 }
 
 TEST_F(FileScanTest, ReadAndSeekFailuresNameTheFile) {

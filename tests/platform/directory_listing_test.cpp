@@ -22,46 +22,10 @@
 
 namespace {
 
-// A layer over the installed one that notes the size of every block taken,
-// so a test can tell a listing read from the directory from a copied one.
-const PlatformLayer* Below;
-std::vector<unsigned> TakeSizes;
-
-void* NoteTake(unsigned size) {
-    TakeSizes.push_back(size);
-    return Below->take(size);
-}
-void Release(void* block) { Below->release(block); }
-int FindFirst(const char* pattern, PlatFind* find) { return Below->find_first(pattern, find); }
-int FindNext(PlatFind* find) { return Below->find_next(find); }
-void FindClose(PlatFind* find) { Below->find_close(find); }
-int GetAttributes(const char* path, unsigned* attributes) {
-    return Below->get_attributes(path, attributes);
-}
-int OpenRead(const char* path, PlatFile* file) { return Below->open_read(path, file); }
-int Read(PlatFile file, void* buffer, unsigned size, unsigned* got) {
-    return Below->read(file, buffer, size, got);
-}
-int Seek(PlatFile file, uint32_t offset) { return Below->seek(file, offset); }
-void Close(PlatFile file) { Below->close(file); }
-
-const PlatformLayer NotingLayer = {NoteTake,      Release,  FindFirst, FindNext, FindClose,
-                                   GetAttributes, OpenRead, Read,      Seek,     Close};
-
-// The counting layer, and this one over it, for the life of a test.
-struct NotedPlatform {
-    ScopedFaultPlatform faults;
-    NotedPlatform() {
-        Below = Platform;
-        Platform = &NotingLayer;
-    }
-    ~NotedPlatform() { Platform = Below; }
-};
-
 struct Listing {
     int reason = PLAT_OK;
     std::vector<std::string> entries;   // name, "/" for a directory, "(h)" hidden, "(s)" system
-    std::vector<unsigned> takes;        // blocks the first call took
+    std::vector<unsigned> takes;        // sizes of the blocks the first call took
 };
 
 std::string Describe(const PlatDirEntry& entry) {
@@ -78,9 +42,9 @@ Listing Enumerate(const std::string& dir) {
     if (dir.empty()) pattern = ALL_FILES_PATTERN;
     Listing out;
     PlatFind find;
-    TakeSizes.clear();
+    const size_t before = Counts().take_sizes.size();
     out.reason = Platform->find_first(pattern.c_str(), &find);
-    out.takes = TakeSizes;
+    out.takes.assign(Counts().take_sizes.begin() + before, Counts().take_sizes.end());
     if (out.reason != PLAT_OK) return out;
     do {
         out.entries.push_back(Describe(find.entry));
@@ -106,7 +70,7 @@ void Touch(const std::string& path) {
 // A directory changed a moment ago may change again within the same step of
 // its file system's clock without its times showing it: it is read each time.
 TEST(DirectoryListing, ADirectoryChangedAMomentAgoIsReadEachTime) {
-    NotedPlatform noted;
+    ScopedFaultPlatform faults;
     TempTree tree;
     tree.File("d/a.txt", "a");
     Listing first = Enumerate(tree.Path("d"));
@@ -138,7 +102,7 @@ protected:
     static std::string Dir(const std::string& name) { return tree->Path(name); }
 
     static TempTree* tree;
-    NotedPlatform noted;
+    ScopedFaultPlatform faults;
 };
 
 TempTree* SettledDirs::tree = nullptr;

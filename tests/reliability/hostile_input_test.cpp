@@ -12,19 +12,15 @@
 #include <gtest/gtest.h>
 
 #include "common/trawlex.h"
-#include "engine/search_run.h"
+#include "engine/engine_harness.h"
 #include "reference/reference_matcher.h"
 #include "reliability/mem_search.h"
 #include "reliability/mem_tree.h"
-#include "support/fake_shell.h"
-#include "support/fault_platform.h"
 #include "support/temp_tree.h"
 
 #if defined(TRAWLEX_POSIX)
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 #else
 #include <windows.h>
@@ -34,35 +30,6 @@ namespace {
 
 const std::string Sep(1, PATH_SEPARATOR);
 
-struct RealRun {
-    int rc = 0;
-    uint32_t count = 0;
-    std::string error;
-    std::vector<std::string> lines;
-    std::string unbalanced;
-};
-
-// A search through the edition's platform layer, wrapped in the counting one.
-RealRun RealSearch(const std::string& spec, const std::string& expr, unsigned options) {
-    RealRun run;
-    ResetShell();
-    char error[ERROR_TEXT_SIZE] = "";
-    {
-        ScopedFaultPlatform counting;
-        run.rc = RunSearch(spec.c_str(), expr.c_str(), (SearchOptions)options, &run.count, error);
-        run.unbalanced = Unbalanced();
-    }
-    run.error = error;
-    run.lines = Shell().results;
-    return run;
-}
-
-class InTempDir : public ::testing::Test {
-protected:
-    TempTree tree;
-    ScopedCwd cwd{tree.Root()};
-};
-
 std::string Repeat(const std::string& unit, size_t times) {
     std::string out;
     out.reserve(unit.size() * times);
@@ -71,7 +38,7 @@ std::string Repeat(const std::string& unit, size_t times) {
 }
 
 // Awkward contents, each scanned for real and by the model.
-TEST_F(InTempDir, AwkwardContentsGiveTheModelsLines) {
+TEST_F(InFixtureDir, AwkwardContentsGiveTheModelsLines) {
     const unsigned ALL = OPT_ALL_LINES | OPT_LINE_NUMBERS;
     struct Case {
         const char* what;
@@ -109,11 +76,10 @@ TEST_F(InTempDir, AwkwardContentsGiveTheModelsLines) {
         ASSERT_EQ(ref.error, 0) << c.what;
         uint32_t want_found = 0;
         std::vector<std::string> want = RefScanFile(ref, name, c.text, c.options, &want_found);
-        RealRun run = RealSearch(name, c.pattern, c.options);
+        SearchResult run = Search(name, c.pattern, c.options);
         EXPECT_EQ(run.rc, 0) << c.what;   // the file passed the name test
         EXPECT_EQ(run.lines, want) << c.what;
         EXPECT_EQ(run.count, want_found) << c.what;
-        EXPECT_EQ(run.unbalanced, "") << c.what;
     }
 }
 
@@ -204,11 +170,6 @@ std::string EntryOfLength(size_t path_length, char fill) {
     return "d" + Sep + std::string(path_length - 2, fill);
 }
 
-std::string Fit(const std::string& text) {
-    if (text.size() < 79) return text;
-    return text.substr(0, 32) + "...." + text.substr(text.size() - 43);
-}
-
 TEST(PathLimit, EntryPathsAroundTheLimit) {
     // The walk's texts hold MAX_PATH - 1 characters and a terminator; a
     // longer entry is listed as unavailable, never cut and opened.
@@ -221,10 +182,10 @@ TEST(PathLimit, EntryPathsAroundTheLimit) {
     EXPECT_EQ(run.rc, 0);
     ASSERT_EQ(run.lines.size(), 4u);
     // A match line fits the path alone; the other lines fit path and suffix together.
-    EXPECT_EQ(run.lines[0], Fit(EntryOfLength(limit - 1, 'a')) + ":  needle");
-    EXPECT_EQ(run.lines[1], Fit(EntryOfLength(limit, 'b')) + ":  needle");
-    EXPECT_EQ(run.lines[2], Fit(EntryOfLength(limit + 1, 'c') + ":  ** Unavailable **"));
-    EXPECT_EQ(run.lines[3], Fit(EntryOfLength(limit + 2, 'e') + ":  ** Unavailable **"));
+    EXPECT_EQ(run.lines[0], Fitted(EntryOfLength(limit - 1, 'a')) + ":  needle");
+    EXPECT_EQ(run.lines[1], Fitted(EntryOfLength(limit, 'b')) + ":  needle");
+    EXPECT_EQ(run.lines[2], Fitted(EntryOfLength(limit + 1, 'c') + ":  ** Unavailable **"));
+    EXPECT_EQ(run.lines[3], Fitted(EntryOfLength(limit + 2, 'e') + ":  ** Unavailable **"));
     for (const std::string& opened : tree.counts.opened_paths) EXPECT_LE(opened.size(), limit);
     EXPECT_EQ(run.unbalanced, "");
 
@@ -234,7 +195,7 @@ TEST(PathLimit, EntryPathsAroundTheLimit) {
         MemRun r = MemSearch(&tree, spec, "needle", 0);
         if (length <= limit) {
             EXPECT_EQ(r.rc, RC_NO_MATCH) << length;
-            EXPECT_EQ(r.lines, std::vector<std::string>{Fit(spec + ":  ** Not found **")});
+            EXPECT_EQ(r.lines, std::vector<std::string>{Fitted(spec + ":  ** Not found **")});
         } else {
             EXPECT_EQ(r.rc, ERR_FILE_SEARCH_FAILED) << length;
             EXPECT_EQ(r.error, spec.substr(0, ERROR_TEXT_SIZE - 1)) << length;
@@ -297,7 +258,7 @@ TEST(TextLimits, SpecificationsElementsAndLiterals) {
 
 #if defined(TRAWLEX_POSIX)
 
-TEST_F(InTempDir, TreeNestedPastThePathLimit) {
+TEST_F(InFixtureDir, TreeNestedPastThePathLimit) {
     // Directories nested until their paths are far beyond the limit, a file
     // at every level: the walk scans what fits, lists where it must stop, and
     // never overruns a text.
@@ -307,9 +268,8 @@ TEST_F(InTempDir, TreeNestedPastThePathLimit) {
         tree.File(dir + "/x.txt", "needle\n");
         dir += component;
     }
-    RealRun run = RealSearch("t", "needle", OPT_SUBDIRS);
+    SearchResult run = Search("t", "needle", OPT_SUBDIRS);
     EXPECT_EQ(run.rc, 0);
-    EXPECT_EQ(run.unbalanced, "");
     size_t scanned = 0, unavailable = 0;
     for (const std::string& line : run.lines) {
         EXPECT_LE(line.size(), (size_t)RESULT_LINE_SIZE - 1);
@@ -321,47 +281,39 @@ TEST_F(InTempDir, TreeNestedPastThePathLimit) {
     EXPECT_EQ(run.count, scanned);
 }
 
-TEST_F(InTempDir, DirectoryLinkLoopIsNeverEntered) {
+TEST_F(InFixtureDir, DirectoryLinkLoopIsNeverEntered) {
     tree.File("d/a.txt", "needle\n");
     tree.File("d/sub/b.txt", "needle\n");
     ASSERT_TRUE(tree.Link("d/sub/up", ".."));
     ASSERT_TRUE(tree.Link("d/self", "."));
-    RealRun run = RealSearch("d", "needle", OPT_SUBDIRS);
+    SearchResult run = Search("d", "needle", OPT_SUBDIRS);
     EXPECT_EQ(run.rc, 0);
     EXPECT_EQ(run.lines, (std::vector<std::string>{"d/a.txt:  needle", "d/sub/b.txt:  needle"}));
-    EXPECT_EQ(run.unbalanced, "");
 }
 
 // FIFOs, sockets and device nodes are neither listed nor opened: opening the
 // FIFO would wait for a writer for ever, and the test's timeout would end it.
-TEST_F(InTempDir, SpecialFilesAreNeverOpened) {
+TEST_F(InFixtureDir, SpecialFilesAreNeverOpened) {
     tree.File("d/a.txt", "needle\n");
     tree.File("d/sub/z.txt", "needle\n");
     ASSERT_TRUE(tree.Fifo("d/fifo"));
     ASSERT_TRUE(tree.Fifo("d/sub/fifo.txt"));
-    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    int sock = tree.Socket("d/sock");
     ASSERT_GE(sock, 0);
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    std::string sock_path = tree.Path("d/sock");
-    ASSERT_LT(sock_path.size(), sizeof address.sun_path);
-    memcpy(address.sun_path, sock_path.c_str(), sock_path.size() + 1);
-    ASSERT_EQ(bind(sock, (sockaddr*)&address, sizeof address), 0);
     bool device = mknod(tree.Path("d/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
     if (!device) printf("no device node: not running as root\n");
 
     for (const char* expr : {"needle", ""}) {
-        RealRun run = RealSearch("d", expr, OPT_SUBDIRS | OPT_LIST_NONMATCHING);
+        SearchResult run = Search("d", expr, OPT_SUBDIRS | OPT_LIST_NONMATCHING);
         std::vector<std::string> want = expr[0] ? std::vector<std::string>{"d/a.txt:  needle",
                                                                            "d/sub/z.txt:  needle"}
                                                 : std::vector<std::string>{"d/a.txt", "d/sub/z.txt"};
         EXPECT_EQ(run.rc, 0) << expr;
         EXPECT_EQ(run.lines, want) << expr;
-        EXPECT_EQ(run.unbalanced, "");
     }
     // Named one by one they are not found, like hidden and system entries.
     for (const char* spec : {"d/fifo", "d/sock", "d/null", "d/sub/*.txt"}) {
-        RealRun run = RealSearch(spec, "needle", 0);
+        SearchResult run = Search(spec, "needle", 0);
         if (std::string(spec) == "d/sub/*.txt") {
             EXPECT_EQ(run.lines, std::vector<std::string>{"d/sub/z.txt:  needle"});
         } else if (std::string(spec) != "d/null" || device) {
@@ -394,7 +346,7 @@ const bool HolderRan = [] {
     ExitProcess(0);
 }();
 
-TEST_F(InTempDir, FileHeldOpenForWritingByAnotherProgramIsUnavailable) {
+TEST_F(InFixtureDir, FileHeldOpenForWritingByAnotherProgramIsUnavailable) {
     ASSERT_FALSE(HolderRan);
     tree.File("a.txt", "needle\n");
     tree.File("b.txt", "needle\n");
@@ -417,7 +369,7 @@ TEST_F(InTempDir, FileHeldOpenForWritingByAnotherProgramIsUnavailable) {
     ASSERT_TRUE(started);
     ASSERT_EQ(WaitForSingleObject(ready, 30000), WAIT_OBJECT_0) << "the holder did not start";
 
-    RealRun run = RealSearch("*.txt", "needle", 0);
+    SearchResult run = Search("*.txt", "needle", 0);
     SetEvent(done);
     WaitForSingleObject(holder.hProcess, 30000);
     CloseHandle(holder.hThread);
@@ -429,9 +381,8 @@ TEST_F(InTempDir, FileHeldOpenForWritingByAnotherProgramIsUnavailable) {
     EXPECT_EQ(run.lines, (std::vector<std::string>{"a.txt:  needle", "b.txt:  ** Unavailable **",
                                                    "c.txt:  needle"}));
     EXPECT_EQ(run.count, 2u);
-    EXPECT_EQ(run.unbalanced, "");
     // Once the other program has let go, the file reads again.
-    EXPECT_EQ(RealSearch("b.txt", "needle", 0).lines, std::vector<std::string>{"b.txt:  needle"});
+    EXPECT_EQ(Search("b.txt", "needle", 0).lines, std::vector<std::string>{"b.txt:  needle"});
 }
 
 #endif

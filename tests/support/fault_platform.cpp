@@ -1,5 +1,8 @@
 #include "support/fault_platform.h"
 
+#include <string.h>
+
+#include <map>
 #include <set>
 
 namespace {
@@ -10,6 +13,7 @@ PlatformCounts Tally;
 std::set<void*> LiveBlocks;
 std::set<PlatFind*> LiveFinds;
 std::set<PlatFile> LiveFiles;
+std::map<PlatFile, uint64_t> Positions;   // with phantom bytes: where each file stands
 
 // The n-th call of a kind fails when it is the planned one.
 bool Fails(long* calls, long planned) {
@@ -18,6 +22,7 @@ bool Fails(long* calls, long planned) {
 }
 
 void* FaultTake(unsigned size) {
+    Tally.take_sizes.push_back(size);
     if (Fails(&Tally.takes, Plan.fail_take)) return nullptr;
     void* block = Real->take(size);
     if (block) LiveBlocks.insert(block);
@@ -69,7 +74,10 @@ int FaultGetAttributes(const char* path, unsigned* attributes) {
 int FaultOpenRead(const char* path, PlatFile* file) {
     if (Fails(&Tally.opens, Plan.fail_open)) return Plan.open_reason;
     int reason = Real->open_read(path, file);
-    if (reason == PLAT_OK) LiveFiles.insert(*file);
+    if (reason == PLAT_OK) {
+        LiveFiles.insert(*file);
+        Positions[*file] = 0;
+    }
     Tally.live_files = (long)LiveFiles.size();
     return reason;
 }
@@ -80,14 +88,31 @@ int FaultRead(PlatFile file, void* buffer, unsigned size, unsigned* got) {
         *got = 0;
         return PLAT_FAILED;
     }
+    if (Plan.eof_read != 0 && Tally.reads == Plan.eof_read) {
+        *got = 0;
+        return PLAT_OK;
+    }
     if (Plan.read_limit != 0 && size > Plan.read_limit) size = Plan.read_limit;
-    return Real->read(file, buffer, size, got);
+    uint64_t& at = Positions[file];
+    if (at < Plan.phantom_bytes) {
+        if (size > Plan.phantom_bytes - at) size = (unsigned)(Plan.phantom_bytes - at);
+        memset(buffer, '\n', size);
+        at += size;
+        *got = size;
+        return PLAT_OK;
+    }
+    int reason = Real->read(file, buffer, size, got);
+    if (reason == PLAT_OK) at += *got;
+    return reason;
 }
 
 int FaultSeek(PlatFile file, uint32_t offset) {
     if (LiveFiles.count(file) == 0) Tally.misuses++;
+    if (Tally.reads_before_seek < 0) Tally.reads_before_seek = Tally.reads;
     if (Fails(&Tally.seeks, Plan.fail_seek)) return PLAT_FAILED;
-    return Real->seek(file, offset);
+    Positions[file] = offset;
+    if (offset < Plan.phantom_bytes) return Real->seek(file, 0);
+    return Real->seek(file, (uint32_t)(offset - Plan.phantom_bytes));
 }
 
 void FaultClose(PlatFile file) {
@@ -97,6 +122,7 @@ void FaultClose(PlatFile file) {
         return;
     }
     Tally.live_files = (long)LiveFiles.size();
+    Positions.erase(file);
     Real->close(file);
 }
 
@@ -116,10 +142,15 @@ void InstallFaultPlatform() {
     LiveBlocks.clear();
     LiveFinds.clear();
     LiveFiles.clear();
+    Positions.clear();
 }
 
 void RemoveFaultPlatform() {
-    if (Real) Platform = Real;
+    if (!Real) return;
+    // Leaked blocks would otherwise stay with the real layer; they stay
+    // listed, so Unbalanced() still reports them.
+    for (void* block : LiveBlocks) Real->release(block);
+    Platform = Real;
     Real = nullptr;
 }
 

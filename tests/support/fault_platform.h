@@ -5,7 +5,10 @@
 #ifndef TRAWLEX_TESTS_SUPPORT_FAULT_PLATFORM_H
 #define TRAWLEX_TESTS_SUPPORT_FAULT_PLATFORM_H
 
+#include <stdint.h>
+
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -22,18 +25,24 @@ struct PlatformFaults {
     long fail_read = 0;
     long fail_seek = 0;
     long fail_get_attributes = 0;
+    long eof_read = 0;         // this read finds the file ended, as if it had shrunk
     unsigned read_limit = 0;   // no read returns more than this many bytes; 0: no limit
+    // Every file opened reads as this many LF bytes before its own text, and
+    // a seek lands in them, as offsets of a 32-bit count would in a huge file.
+    uint64_t phantom_bytes = 0;
 };
 
 struct PlatformCounts {
     long takes = 0, releases = 0, live_blocks = 0;
     long find_firsts = 0, find_nexts = 0, find_closes = 0, live_finds = 0;
     long opens = 0, reads = 0, seeks = 0, closes = 0, live_files = 0;
+    long reads_before_seek = -1;   // reads done when the first seek came
     long misuses = 0;   // a release, close or find_close of something not held
+    std::vector<unsigned> take_sizes;   // the size asked by every take, refused ones too
 };
 
 void InstallFaultPlatform();   // counts zeroed, no faults planned
-void RemoveFaultPlatform();    // the real layer again
+void RemoveFaultPlatform();    // the real layer again; blocks still held go back to it
 PlatformFaults& Faults();
 const PlatformCounts& Counts();
 

@@ -8,7 +8,10 @@
 #include "common/edition.h"
 
 #if defined(TRAWLEX_POSIX)
+#include <string.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #else
 #include <windows.h>
@@ -108,6 +111,21 @@ bool TempTree::Link(const std::string& relative, const std::string& target) cons
     return symlink(target.c_str(), Path(relative).c_str()) == 0;
 }
 
+int TempTree::Socket(const std::string& relative) const {
+    std::string path = Path(relative);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return -1;
+    memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (sock < 0) return -1;
+    if (bind(sock, (sockaddr*)&address, sizeof address) != 0) {
+        close(sock);
+        return -1;
+    }
+    return sock;
+}
+
 #else
 
 static void AddAttribute(const std::string& path, DWORD attribute) {
@@ -126,6 +144,7 @@ void TempTree::MarkSystem(const std::string& relative) const {
 
 bool TempTree::Fifo(const std::string&) const { return false; }
 bool TempTree::Link(const std::string&, const std::string&) const { return false; }
+int TempTree::Socket(const std::string&) const { return -1; }
 
 #endif
 

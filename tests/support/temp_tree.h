@@ -28,6 +28,9 @@ public:
     // POSIX only: a FIFO (true) or a symbolic link to `target` (false when not supported).
     bool Fifo(const std::string& relative) const;
     bool Link(const std::string& relative, const std::string& target) const;
+    // POSIX only: a Unix socket bound at `relative`; its descriptor, for the
+    // caller to close, or -1.
+    int Socket(const std::string& relative) const;
 
 private:
     std::string root_;
