@@ -18,6 +18,7 @@
 #include "engine/search_run.h"
 #include "reliability/mem_tree.h"
 #include "support/fake_shell.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -27,27 +28,20 @@ void Fail(const std::string& why, const std::string& spec, const std::string& ex
     abort();
 }
 
-std::string P(const char* path) {
-    std::string out = path;
-    for (char& c : out)
-        if (c == '/') c = PATH_SEPARATOR;
-    return out;
-}
-
 void MakeTree(MemTree* tree, const std::string& extra) {
-    MemAddFile(tree, P("a.txt"), "alpha\nbeta needle\n");
-    MemAddFile(tree, P("B.TXT"), "Needle\r\nx\r\n");
-    MemAddFile(tree, P("e mpty"), "");
-    MemAddFile(tree, P("fuzz.bin"), extra);
-    MemAddFile(tree, P(".hid"), "needle\n", ATTR_HIDDEN);
-    MemAddFile(tree, P("dev"), "", ATTR_SYSTEM);
-    MemAddFile(tree, P("dir/c.c"), "int main() { return 0; }\n");
-    MemAddFile(tree, P("dir/sub/d.txt"), std::string("needle\0nul\n", 11) + std::string(40000, 'n'));
-    MemAddFile(tree, P("dir/sub/.h"), "x", ATTR_HIDDEN);
-    MemAddDir(tree, P("dir/.hdir"), ATTR_HIDDEN);
-    MemAddFile(tree, P("dir/.hdir/in.txt"), "needle\n");
-    MemAddFile(tree, P("x;y/q.txt"), "q needle q\n");
-    MemAddFile(tree, P("dir/sub/deep/deeper/f.txt"), "a\nb\nneedle\n");
+    MemAddFile(tree, Native("a.txt"), "alpha\nbeta needle\n");
+    MemAddFile(tree, Native("B.TXT"), "Needle\r\nx\r\n");
+    MemAddFile(tree, Native("e mpty"), "");
+    MemAddFile(tree, Native("fuzz.bin"), extra);
+    MemAddFile(tree, Native(".hid"), "needle\n", ATTR_HIDDEN);
+    MemAddFile(tree, Native("dev"), "", ATTR_SYSTEM);
+    MemAddFile(tree, Native("dir/c.c"), "int main() { return 0; }\n");
+    MemAddFile(tree, Native("dir/sub/d.txt"), std::string("needle\0nul\n", 11) + std::string(40000, 'n'));
+    MemAddFile(tree, Native("dir/sub/.h"), "x", ATTR_HIDDEN);
+    MemAddDir(tree, Native("dir/.hdir"), ATTR_HIDDEN);
+    MemAddFile(tree, Native("dir/.hdir/in.txt"), "needle\n");
+    MemAddFile(tree, Native("x;y/q.txt"), "q needle q\n");
+    MemAddFile(tree, Native("dir/sub/deep/deeper/f.txt"), "a\nb\nneedle\n");
 }
 
 // A copy of `text` in a block of exactly its size, so that AddressSanitizer

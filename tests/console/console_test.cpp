@@ -5,16 +5,13 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,6 +20,7 @@
 #include <vector>
 
 #include "common/edition.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -142,36 +140,20 @@ Outcome RunProgram(const std::vector<std::string>& args, const RunSetup& setup =
     return result;
 }
 
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
-
 class ConsoleTest : public ::testing::Test {
 protected:
-    std::string root;
+    TempTree tree;
 
-    void SetUp() override {
-        char pattern[] = "/tmp/trawlex-console-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-    }
-    void TearDown() override { nftw(root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
-
-    void Dir(const std::string& rel) { ASSERT_EQ(mkdir((root + "/" + rel).c_str(), 0755), 0); }
-    void File(const std::string& rel, const std::string& content) {
-        FILE* f = fopen((root + "/" + rel).c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite(content.data(), 1, content.size(), f);
-        fclose(f);
-    }
     // A file of zeros that takes no disk space and long to scan.
     void SparseFile(const std::string& rel, long long size) {
-        int fd = open((root + "/" + rel).c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        int fd = open(tree.Path(rel).c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(ftruncate(fd, size), 0);
         close(fd);
     }
     RunSetup Here() {
         RunSetup s;
-        s.cwd = root;
+        s.cwd = tree.Root();
         return s;
     }
 };
@@ -179,16 +161,15 @@ protected:
 class ConsoleTreeTest : public ConsoleTest {
 protected:
     void SetUp() override {
-        ConsoleTest::SetUp();
-        File("a.txt", "hello world\nno\nsecond HELLO\n");
-        File("b.txt", "nothing here\n");
-        File(".hidden.txt", "hello hidden\n");
-        File("bytes.dat", "caf\xe9 \x1b[1mhello\x1b[0m\r\n");
-        Dir("sub");
-        File("sub/c.txt", "Hello again\n");
-        File("sub/d.log", "hello log\n");
-        Dir("sp");
-        File("sp/my file.txt", "hello spaced\n");
+        tree.File("a.txt", "hello world\nno\nsecond HELLO\n");
+        tree.File("b.txt", "nothing here\n");
+        tree.File(".hidden.txt", "hello hidden\n");
+        tree.File("bytes.dat", "caf\xe9 \x1b[1mhello\x1b[0m\r\n");
+        tree.Dir("sub");
+        tree.File("sub/c.txt", "Hello again\n");
+        tree.File("sub/d.log", "hello log\n");
+        tree.Dir("sp");
+        tree.File("sp/my file.txt", "hello spaced\n");
     }
 };
 
@@ -240,28 +221,23 @@ TEST_F(ConsoleTreeTest, ResultLinesOfTheMainOptions) {
 // run must end, list what it can read and never open the special files (the
 // FIFO would wait for a writer for ever).
 TEST_F(ConsoleTest, AHostileTreeIsSearchedToTheEndWithoutOpeningSpecialFiles) {
-    Dir("d");
-    Dir("d/sub");
-    File("d/big.txt", std::string(1 << 20, 'm') + "needle" + std::string(5000, 'm') + "\nneedle\n");
-    File("d/cr.txt", "one\rtwo needle\rthree\r");
-    File("d/empty.txt", "");
-    File("d/lf.txt", std::string(100000, '\n'));
-    File("d/nul.txt", std::string("a\0b needle\0c\n", 13));
-    File("d/high.txt", "\x80\xff needle \xe9\n");
-    File("d/nolf.txt", "first\nlast needle");
-    File("d/sub/z.txt", "needle\n");
-    ASSERT_EQ(mkfifo((root + "/d/fifo").c_str(), 0644), 0);
-    ASSERT_EQ(mkfifo((root + "/d/sub/fifo.txt").c_str(), 0644), 0);
-    ASSERT_EQ(symlink("..", (root + "/d/sub/up").c_str()), 0);
-    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    tree.Dir("d");
+    tree.Dir("d/sub");
+    tree.File("d/big.txt",
+              std::string(1 << 20, 'm') + "needle" + std::string(5000, 'm') + "\nneedle\n");
+    tree.File("d/cr.txt", "one\rtwo needle\rthree\r");
+    tree.File("d/empty.txt", "");
+    tree.File("d/lf.txt", std::string(100000, '\n'));
+    tree.File("d/nul.txt", std::string("a\0b needle\0c\n", 13));
+    tree.File("d/high.txt", "\x80\xff needle \xe9\n");
+    tree.File("d/nolf.txt", "first\nlast needle");
+    tree.File("d/sub/z.txt", "needle\n");
+    ASSERT_TRUE(tree.Fifo("d/fifo"));
+    ASSERT_TRUE(tree.Fifo("d/sub/fifo.txt"));
+    ASSERT_TRUE(tree.Link("d/sub/up", ".."));
+    int sock = tree.Socket("d/sock");
     ASSERT_GE(sock, 0);
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    std::string sockPath = root + "/d/sock";
-    ASSERT_LT(sockPath.size(), sizeof address.sun_path);
-    memcpy(address.sun_path, sockPath.c_str(), sockPath.size() + 1);
-    ASSERT_EQ(bind(sock, (sockaddr*)&address, sizeof address), 0);
-    if (mknod((root + "/d/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+    if (mknod(tree.Path("d/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
         printf("no device node: not running as root\n");
 
     // The 1 MiB line is cut at every chunk's end; the needle begins piece 33.
@@ -287,8 +263,8 @@ TEST_F(ConsoleTest, AHostileTreeIsSearchedToTheEndWithoutOpeningSpecialFiles) {
 }
 
 TEST_F(ConsoleTreeTest, AbsolutePathsAreValuesNotSwitches) {
-    Outcome r = RunProgram({"-n", "again", root + "/sub/c.txt"});
-    EXPECT_EQ(r.out, root + "/sub/c.txt:  [1]  Hello again\n");
+    Outcome r = RunProgram({"-n", "again", tree.Path("sub/c.txt")});
+    EXPECT_EQ(r.out, tree.Path("sub/c.txt") + ":  [1]  Hello again\n");
     EXPECT_EQ(r.exitCode, 0);
 }
 
@@ -320,8 +296,8 @@ TEST_F(ConsoleTreeTest, CommandLineAndSearchErrorsEndWithTheirCode) {
 }
 
 TEST_F(ConsoleTest, EachArgumentStaysOneTokenWithItsQuotesAndCarets) {
-    File("q.txt", "say \"hi\" now\n\"quoted\"\n;semi\nx^y\nx  b\n");
-    File("name\"with-quote", "hello\n");
+    tree.File("q.txt", "say \"hi\" now\n\"quoted\"\n;semi\nx^y\nx  b\n");
+    tree.File("name\"with-quote", "hello\n");
     struct Case {
         std::vector<std::string> args;
         const char* out;
@@ -347,7 +323,7 @@ TEST_F(ConsoleTest, EachArgumentStaysOneTokenWithItsQuotesAndCarets) {
 }
 
 TEST_F(ConsoleTest, AnUnpairedCaretEndingAnArgumentIsRefusedUnlessItEndsTheLine) {
-    File("a.txt", "x a.txt\n");
+    tree.File("a.txt", "x a.txt\n");
     const char* refused =
         "An argument that ends in an unpaired ^ must be the last one and hold no blank: "
         "its ^ would take the character after it\n";
@@ -386,7 +362,7 @@ TEST_F(ConsoleTest, ManyBufferfulsOfOutputArriveWholeAndInOrder) {
         text += line + "\n";
         expected += "  [" + std::to_string(i) + "]  " + line + "\n";
     }
-    File("lines.txt", text);
+    tree.File("lines.txt", text);
     Outcome r = RunProgram({"-an", "match", "lines.txt"}, Here());
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out == expected) << "output of " << r.out.size() << " bytes differs";
@@ -414,7 +390,7 @@ TEST_F(ConsoleTreeTest, FailedWritesEndWithCode17UnlessSigpipeEndsItQuietly) {
 }
 
 TEST_F(ConsoleTest, CtrlCStopsAtTheNextYieldWithTerminatedLast) {
-    File("a.txt", "hello\n");
+    tree.File("a.txt", "hello\n");
     SparseFile("z.bin", 64LL << 30);
     RunSetup s = Here();
     s.interrupts = 1;
@@ -428,7 +404,7 @@ TEST_F(ConsoleTest, CtrlCStopsAtTheNextYieldWithTerminatedLast) {
 
 TEST_F(ConsoleTest, CtrlCWithoutFastResponseStopsAfterTheFileAndSearchesNoFurther) {
     SparseFile("big.bin", 512LL << 20);
-    File("later.txt", "hello\n");
+    tree.File("later.txt", "hello\n");
     RunSetup s = Here();
     s.interrupts = 1;
     s.interruptAfterRead = 16 << 20;
@@ -439,7 +415,7 @@ TEST_F(ConsoleTest, CtrlCWithoutFastResponseStopsAfterTheFileAndSearchesNoFurthe
 }
 
 TEST_F(ConsoleTest, SecondCtrlCEndsAtOnceAfterTheCompleteLines) {
-    File("a.txt", "hello\n");
+    tree.File("a.txt", "hello\n");
     SparseFile("z.bin", 64LL << 30);
     RunSetup s = Here();
     s.interrupts = 2;
@@ -451,7 +427,7 @@ TEST_F(ConsoleTest, SecondCtrlCEndsAtOnceAfterTheCompleteLines) {
 }
 
 TEST_F(ConsoleTest, ProgressGoesToATerminalWithControlBytesShownAsQuestionMarks) {
-    File("x\x1b[31m.txt", "hello\n");
+    tree.File("x\x1b[31m.txt", "hello\n");
     RunSetup s = Here();
     s.stderrTerminal = true;
     Outcome r = RunProgram({"hello", "*.txt"}, s);

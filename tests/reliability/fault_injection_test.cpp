@@ -14,17 +14,9 @@
 #include "common/trawlex.h"
 #include "reliability/mem_search.h"
 #include "reliability/mem_tree.h"
+#include "support/temp_tree.h"
 
 namespace {
-
-const std::string S(1, PATH_SEPARATOR);
-
-std::string P(const std::string& path) {
-    std::string out = path;
-    for (char& c : out)
-        if (c == '/') c = PATH_SEPARATOR;
-    return out;
-}
 
 // Lines that all end in "a", so that an attempt of "a>b" crosses every line
 // end, including those at chunk boundaries, and is given up there: the scan
@@ -38,14 +30,14 @@ std::string CrossingText() {
 }
 
 void MakeTree(MemTree* tree) {
-    MemAddFile(tree, P("d/a.txt"), "alpha needle\r\nbeta\nneedle again\n");
-    MemAddFile(tree, P("d/b.log"), "nothing here\n");
-    MemAddFile(tree, P("d/.hidden"), "needle\n", ATTR_HIDDEN);
-    MemAddFile(tree, P("d/dev"), "", ATTR_SYSTEM);   // opening it aborts the test
-    MemAddDir(tree, P("d/empty"));
-    MemAddFile(tree, P("d/sub/c.txt"), CrossingText() + "needle at the end\n");
-    MemAddFile(tree, P("d/sub/long.txt"), std::string(40000, 'q') + "needle" + std::string(300, 'r'));
-    MemAddFile(tree, P("d/sub/deep/e.txt"), "needle\n");
+    MemAddFile(tree, Native("d/a.txt"), "alpha needle\r\nbeta\nneedle again\n");
+    MemAddFile(tree, Native("d/b.log"), "nothing here\n");
+    MemAddFile(tree, Native("d/.hidden"), "needle\n", ATTR_HIDDEN);
+    MemAddFile(tree, Native("d/dev"), "", ATTR_SYSTEM);   // opening it aborts the test
+    MemAddDir(tree, Native("d/empty"));
+    MemAddFile(tree, Native("d/sub/c.txt"), CrossingText() + "needle at the end\n");
+    MemAddFile(tree, Native("d/sub/long.txt"), std::string(40000, 'q') + "needle" + std::string(300, 'r'));
+    MemAddFile(tree, Native("d/sub/deep/e.txt"), "needle\n");
 }
 
 struct Config {
@@ -76,14 +68,14 @@ protected:
 
     MemRun Clean(const Config& c) {
         tree.faults = MemFaults();
-        MemRun run = MemSearch(&tree, P(c.spec), c.expr, c.options);
+        MemRun run = MemSearch(&tree, Native(c.spec), c.expr, c.options);
         EXPECT_TRUE(run.rc == 0 || run.rc == RC_NO_MATCH) << Describe(c) << ": rc " << run.rc;
         EXPECT_EQ(run.unbalanced, "") << Describe(c);
         return run;
     }
 
     MemRun Faulted(const Config& c, long accept = -1, long stop = 0) {
-        return MemSearch(&tree, P(c.spec), c.expr, c.options, accept, stop);
+        return MemSearch(&tree, Native(c.spec), c.expr, c.options, accept, stop);
     }
 };
 

@@ -214,10 +214,8 @@ int MemOpenRead(const char* path, PlatFile* file) {
     MemNode* node = Find(path);
     // The walk never opens a hidden or system entry (a device, a FIFO).
     if (node && (node->attributes & (ATTR_HIDDEN | ATTR_SYSTEM))) abort();
-    if (!node || (node->attributes & ATTR_DIRECTORY) || node->path == Tree->faults.vanish) {
-        Tree->counts.open_failures++;
+    if (!node || (node->attributes & ATTR_DIRECTORY) || node->path == Tree->faults.vanish)
         return PLAT_FILE_NOT_FOUND;
-    }
     Files.push_back(OpenFile{(size_t)(node - &Tree->nodes[0]), 0, true});
     Tree->counts.opens++;
     *file = (PlatFile)Files.size();   // never 0
@@ -302,8 +300,6 @@ void MemUninstall() {
     Platform = Previous;
     Tree = nullptr;
 }
-
-const PlatformLayer* MemLayer() { return &Layer; }
 
 bool MemBalanced(const MemTree* tree, std::string* why) {
     const MemCounts& c = tree->counts;

@@ -3,8 +3,9 @@
 // its own nodes, so a fuzzed "/", ".." or "/proc/..." finds nothing.
 //
 // It also counts what the engine takes and gives back (blocks, open files,
-// enumerations) and can fail the k-th heap block, read or set-position, fail
-// find-first or find-next with a chosen reason, and deliver short reads.
+// enumerations) and can refuse heap blocks from the k-th on, fail the k-th
+// read or set-position, fail find-first or find-next with a chosen reason, and
+// deliver short reads.
 #ifndef TRAWLEX_TESTS_RELIABILITY_MEM_TREE_H
 #define TRAWLEX_TESTS_RELIABILITY_MEM_TREE_H
 
@@ -22,7 +23,8 @@ struct MemNode {
 };
 
 struct MemFaults {
-    long fail_take = 0;          // the n-th block request (from 1) returns null; 0: never
+    long fail_take = 0;          // the n-th block request (from 1) and every later one return
+                                 // null (a refused one is not counted); 0: never
     long fail_read = 0;          // the n-th read fails
     long fail_seek = 0;          // the n-th set-position fails
     long fail_find_first = 0;    // the n-th find-first fails with find_reason
@@ -38,7 +40,7 @@ struct MemFaults {
 
 struct MemCounts {
     long takes = 0, releases = 0, refused_takes = 0;
-    long opens = 0, closes = 0, open_failures = 0;
+    long opens = 0, closes = 0;
     long finds_opened = 0, finds_closed = 0;
     long reads = 0, seeks = 0;
     long find_firsts = 0, find_nexts = 0;
@@ -60,9 +62,6 @@ void MemAddFile(MemTree* tree, const std::string& path, const std::string& data,
 // Points Platform at the tree until MemUninstall puts the previous layer back.
 void MemInstall(MemTree* tree);
 void MemUninstall();
-
-// The layer itself, for wrapping in another layer.
-const PlatformLayer* MemLayer();
 
 // Everything taken has been given back.
 bool MemBalanced(const MemTree* tree, std::string* why);
