@@ -66,10 +66,12 @@ PatternElement Element(int kind, int length, int fold, uintptr_t data) {
 
 long Offset(const unsigned char* p, const unsigned char* base) { return p ? (long)(p - base) : -1; }
 
-// Runs `body` once with the vector scans and once with the portable ones.
+// Runs `body` once with the vector scans and once with the portable ones,
+// stopping at a fatal failure; callers wrap it in ASSERT_NO_FATAL_FAILURE so
+// that one fault ends the test instead of failing every round after it.
 template <typename Body>
 void BothWays(Body body) {
-    for (int vectors = 1; vectors >= 0; vectors--) {
+    for (int vectors = 1; vectors >= 0 && !::testing::Test::HasFatalFailure(); vectors--) {
         int was = ScanUseVectors(vectors);
         body(vectors);
         ScanUseVectors(was);
@@ -147,11 +149,11 @@ TEST(FastScan, StringsMatchTheRule) {
         long want = Offset(ModelString(from, to, text.data(), (int)lit.size(), folded_first,
                                        !case_sensitive),
                            from);
-        BothWays([&](int vectors) {
+        ASSERT_NO_FATAL_FAILURE(BothWays([&](int vectors) {
             long got = Offset(FindElement(from, to, from, to, &e, compare, case_sensitive), from);
             ASSERT_EQ(got, want) << "round " << round << " vectors " << vectors << " length "
                                  << lit.size() << " stretch " << size;
-        });
+        }));
     }
 }
 
@@ -201,7 +203,7 @@ TEST(FastScan, CharactersAndClassesMatchTheRule) {
             block.push_back(member);
         }
 
-        BothWays([&](int vectors) {
+        ASSERT_NO_FATAL_FAILURE(BothWays([&](int vectors) {
             CompareFn compare = case_sensitive ? CompareExact : CompareFolded;
             ASSERT_EQ(Offset(FindElement(from, to, from, to, &ch, compare, case_sensitive), from),
                       want_char)
@@ -209,7 +211,7 @@ TEST(FastScan, CharactersAndClassesMatchTheRule) {
             ASSERT_EQ(Offset(FindElement(from, to, from, to, &cl, compare, case_sensitive), from),
                       want_class)
                 << "round " << round << " vectors " << vectors;
-        });
+        }));
     }
 }
 
@@ -294,7 +296,7 @@ TEST(FastScan, RunsOfOneByteElementsMatchTheRule) {
         const unsigned char* from = block.data();
         const unsigned char* to = block.data() + n - 1;
         long want = Offset(ModelByteRun(from, to, run, case_sensitive), from);
-        BothWays([&](int vectors) {
+        ASSERT_NO_FATAL_FAILURE(BothWays([&](int vectors) {
             const unsigned char* hit = &block[0];
             const unsigned char* on = FindByteRunStart(from, to, run.data(), (int)run.size(),
                                                        case_sensitive, &hit);
@@ -307,7 +309,7 @@ TEST(FastScan, RunsOfOneByteElementsMatchTheRule) {
                     << "round " << round << " vectors " << vectors << " looked up to "
                     << (on - from);
             }
-        });
+        }));
     }
 }
 
@@ -343,9 +345,9 @@ TEST(FastScan, LineEndCountsMatchTheRule) {
         const unsigned char* to = block.data() + n;
         uint32_t want = 0;
         for (const unsigned char* p = from; p <= to; p++) want += *p == '\n';
-        BothWays([&](int vectors) {
+        ASSERT_NO_FATAL_FAILURE(BothWays([&](int vectors) {
             ASSERT_EQ(CountLineEnds(from, to), want) << "round " << round << " vectors " << vectors;
-        });
+        }));
     }
 }
 
@@ -388,11 +390,11 @@ TEST(FastScan, FirstSearchShortcutsAgreeWithTheModel) {
             unsigned options = OPT_ALL_LINES | OPT_LINE_NUMBERS;
             if (Below(&r, 2)) options |= OPT_CASE_SENSITIVE;
             if (Below(&r, 4) == 0) options &= ~(unsigned)OPT_LINE_NUMBERS;
-            BothWays([&](int vectors) {
+            ASSERT_NO_FATAL_FAILURE(BothWays([&](int vectors) {
                 ASSERT_EQ(CompareLines(c.pattern, text, options), "")
                     << c.pattern << " round " << round << " options " << options << " vectors "
                     << vectors;
-            });
+            }));
         }
     }
 }
