@@ -106,6 +106,24 @@ TEST_F(WalkTest, DirectorySpecificationsAndRelativePrefixesAreListedAsWritten) {
     }
 }
 
+// Each level of a directory specification walks below its own subdirectory,
+// whatever the system says of it: when the look at the subdirectory fails,
+// as when it has just become a file, its files are lost but the walk neither
+// returns to the parent's directory nor leaves the subtree.
+TEST_F(WalkTest, ASubdirectoryWhoseLookFailsIsStillTheOnlyPlaceItsLevelWalks) {
+    Knobs knobs;
+    knobs.faults.fail_get_attributes = 2;   // the first is the specification's own
+    SearchResult r = Search("Sub1", "", OPT_SUBDIRS, knobs);
+    EXPECT_EQ(r.lines, Native(Lines{"Sub1/a.txt", "Sub1/y.txt"}));
+    EXPECT_EQ(r.labels, Native(Lines{"Sub1/deep"}));
+    EXPECT_EQ(r.rc, 0);
+
+    tree.File("Sub1/deep/deeper/w.txt", "w\n");
+    SearchResult below = Search("Sub1", "", OPT_SUBDIRS, knobs);
+    EXPECT_EQ(below.lines, Native(Lines{"Sub1/a.txt", "Sub1/y.txt", "Sub1/deep/deeper/w.txt"}));
+    EXPECT_EQ(below.labels, Native(Lines{"Sub1/deep", "Sub1/deep/deeper"}));
+}
+
 TEST_F(WalkTest, AnAbsoluteDirectoryIsListedUnderItsOwnPath) {
     SearchResult r = Search(tree.Path("Sub1"), "", 0);
     EXPECT_EQ(r.lines, (Lines{tree.Path("Sub1/a.txt"), tree.Path("Sub1/y.txt")}));
