@@ -8,6 +8,8 @@
 
 #include <string.h>
 
+#include "pattern/scan.h"
+
 #if !defined(TRAWLEX_REAL_16)
 #include <stdlib.h>
 
@@ -48,10 +50,6 @@ void ReleaseBlock(void* block) {
     if (block && PatternMemory) PatternMemory->release(block);
 }
 
-inline int IsAsciiLetter(unsigned c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-inline unsigned ToLower(unsigned c) { return (c >= 'A' && c <= 'Z') ? c + 0x20 : c; }
-inline unsigned ToUpper(unsigned c) { return (c >= 'a' && c <= 'z') ? c - 0x20 : c; }
-
 inline int HexValue(unsigned c) {
     if (c >= '0' && c <= '9') return (int)(c - '0');
     if (c >= 'a' && c <= 'f') return (int)(c - 'a' + 10);
@@ -72,9 +70,9 @@ void ToggleClassMember(PatternElement* element, unsigned character, int case_sen
         table[c] ^= 1;
         return;
     }
-    unsigned l = ToLower(c);
+    unsigned char l = FoldByte((unsigned char)c);
     table[l] ^= 1;
-    unsigned u = ToUpper(l);
+    unsigned char u = UpperByte(l);
     if (u != l) table[u] ^= 1;
 }
 
@@ -212,7 +210,7 @@ int CompilePattern(const char** text, PatternElement* elements, int* count, int 
             if (case_sensitive) {
                 literal_buffer[current.length] = (unsigned char)ch;
             } else {
-                literal_buffer[current.length] = (unsigned char)ToLower(ch);
+                literal_buffer[current.length] = FoldByte((unsigned char)ch);
                 if (IsAsciiLetter(ch)) current.fold = 1;
             }
             current.length++;

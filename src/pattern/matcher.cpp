@@ -30,10 +30,6 @@ enum MatchState {
     MS_END
 };
 
-inline unsigned char UpperByte(unsigned char c) {
-    return (c >= 'a' && c <= 'z') ? (unsigned char)(c - 0x20) : c;
-}
-
 // The first LF from `from` on; the region always ends in one at `text_end`.
 unsigned char* LineEndFrom(unsigned char* from, unsigned char* text_end) {
     if (from > text_end) return text_end;
@@ -55,16 +51,15 @@ int IsAnchoredLiteral(const PatternElement* elements, int count, int case_sensit
     if (literal->kind == EK_CHAR) {
         first = ElementChar(literal);
         if (first == '\n') return 0;
-        return !(folded && first >= 'A' && first <= 'Z');
+        return !(folded && IsAsciiUpper(first));
     }
     if (literal->kind != EK_STRING || literal->length < 2) return 0;
     const unsigned char* text = ElementText(literal);
     if (memchr(text, '\n', (size_t)literal->length)) return 0;
     first = text[0];
-    int letter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
-    if (folded) return !(first >= 'A' && first <= 'Z');
+    if (folded) return !IsAsciiUpper(first);
     // Exact first-character scan, folded compare: they agree only without a letter.
-    return case_sensitive || !letter;
+    return case_sensitive || !IsAsciiLetter(first);
 }
 
 // The first line, from the line that begins at `from` on, whose first bytes
@@ -90,14 +85,6 @@ int IsPlainByteTest(const PatternElement* element) {
     if (element->kind == EK_CHAR) return ElementChar(element) != '\n';
     if (element->kind == EK_CLASS) return ElementTable(element)['\n'] == 0;
     return 0;
-}
-
-// The in-place test of such an element on byte `b`.
-inline int PassesByte(const PatternElement* element, unsigned char b, int case_sensitive) {
-    if (element->kind == EK_CLASS) return ElementTable(element)[b] != 0;
-    unsigned char c = ElementChar(element);
-    if (case_sensitive || !element->fold) return b == c;
-    return UpperByte(b) == UpperByte(c);
 }
 
 // An expression whose first element and the elements right after it (no gap)
@@ -132,7 +119,7 @@ unsigned char* NextByteRun(unsigned char* from, unsigned char* text_end,
                                                          compare, case_sensitive);
         if (!hit) return 0;
         int k = 1;
-        while (k <= run && PassesByte(&elements[k], hit[k], case_sensitive)) k++;
+        while (k <= run && ByteElementPasses(&elements[k], hit[k], case_sensitive)) k++;
         if (k > run) return hit;
         at = hit + 1;
     }
@@ -153,32 +140,24 @@ int TestInPlace(const PatternElement* element, ReadState* rs, CompareFn compare,
     unsigned char* pos = rs->pos;
     unsigned char* line_end = rs->line_end;
     switch (element->kind) {
-    case EK_CHAR: {
-        unsigned char c = ElementChar(element);
-        int same = (case_sensitive || !element->fold) ? (*pos == c)
-                                                      : (UpperByte(*pos) == UpperByte(c));
-        if (!same) return 0;
-        rs->pos = pos + 1;
-        return 1;
-    }
+    case EK_CHAR:
+    case EK_CLASS:
+        if (ByteElementPasses(element, *pos, case_sensitive)) {
+            rs->pos = pos + 1;
+            return 1;
+        }
+        // A class that holds LF takes the CR LF pair as the line end.
+        if (element->kind == EK_CLASS && *pos == '\r' && pos + 1 == line_end &&
+            ElementTable(element)['\n']) {
+            rs->pos = pos + 2;
+            return 1;
+        }
+        return 0;
     case EK_STRING:
         if ((line_end - pos) + 1 < element->length) return 0;
         if (compare(pos, ElementText(element), element->length) != 0) return 0;
         rs->pos = pos + element->length;
         return 1;
-    case EK_CLASS: {
-        const unsigned char* table = ElementTable(element);
-        if (table[*pos]) {
-            rs->pos = pos + 1;
-            return 1;
-        }
-        // A class that holds LF takes the CR LF pair as the line end.
-        if (*pos == '\r' && pos + 1 == line_end && table['\n']) {
-            rs->pos = pos + 2;
-            return 1;
-        }
-        return 0;
-    }
     case EK_ANY_CHAR:
         if (pos == line_end) return 0;
         rs->pos = pos + 1;

@@ -42,13 +42,6 @@
 
 namespace {
 
-inline unsigned char FoldByte(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? (unsigned char)(c + 0x20) : c;
-}
-
-inline int IsLower(unsigned char c) { return c >= 'a' && c <= 'z'; }
-inline int IsUpper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
-
 #if SCAN_VECTORS
 // 1: SSE2 scans, 0: portable scans, -1: not asked yet.
 int VectorState = SCAN_VECTORS == 1 ? 1 : -1;
@@ -95,11 +88,24 @@ struct ByteChoice {
 ByteChoice ScanChoice(unsigned char c, int folded) {
     ByteChoice choice = {c, c, 0};
     if (folded) {
-        if (IsLower(c)) choice.b = (unsigned char)(c - 0x20);
-        else if (IsUpper(c)) choice.none = 1;   // a folded text byte is never upper case
+        if (IsAsciiLower(c)) choice.b = UpperByte(c);
+        else if (IsAsciiUpper(c)) choice.none = 1;   // a folded text byte is never upper case
     }
     return choice;
 }
+
+#if SCAN_VECTORS
+// The rule of a test in place (and of CompareFolded): a folded test takes a
+// letter in either case.
+ByteChoice TestChoice(unsigned char c, int folded) {
+    ByteChoice choice = {c, c, 0};
+    if (folded && IsAsciiLetter(c)) {
+        choice.a = FoldByte(c);
+        choice.b = (unsigned char)(choice.a - 0x20);
+    }
+    return choice;
+}
+#endif
 
 // First byte equal to `c` in from..to; the caller has checked from <= to.
 const unsigned char* FindByteExact(const unsigned char* from, const unsigned char* to,
@@ -307,12 +313,7 @@ const unsigned char* FindString(const unsigned char* from, const unsigned char* 
         (compare == CompareExact || compare == CompareFolded)) {
         ByteChoice first = ScanChoice(text[0], folded);
         if (first.none) return 0;
-        unsigned char y = text[length - 1];
-        ByteChoice last = {y, y, 0};
-        if (compare == CompareFolded && IsLower(FoldByte(y))) {
-            last.a = FoldByte(y);
-            last.b = (unsigned char)(last.a - 0x20);
-        }
+        ByteChoice last = TestChoice(text[length - 1], compare == CompareFolded);
         int pairs = first.a != first.b || last.a != last.b;
 #if SCAN_WIDE
         if (UseWide()) {
@@ -496,30 +497,15 @@ namespace {
 // of its elements takes about as long as looking at that many places.
 enum { RUN_VECTOR_MIN = 128, RUN_VECTOR_TESTS = 8 };
 
-// The bytes a one-byte element accepts: the first by its scan's rule (a
-// folded scan takes a text byte from A to Z as lower case and compares it with
-// the character as it is), the others by their test in place (a folded test
-// takes both sides as upper case).
+// The bytes a one-byte element accepts: the first by its scan's rule, the
+// others by their test in place.
 __attribute__((target("avx2"))) ByteSet RunElementSet(const PatternElement* element, int first,
                                                       int case_sensitive) {
     if (element->kind == EK_CLASS) return TableSet(ElementTable(element));
     unsigned char c = ElementChar(element);
     int folded = !case_sensitive && element->fold;
     if (first) return ChoiceSet(ScanChoice(c, folded));
-    ByteChoice choice = {c, c, 0};
-    if (folded && (IsLower(c) || IsUpper(c))) {
-        choice.a = FoldByte(c);
-        choice.b = (unsigned char)(choice.a - 0x20);
-    }
-    return ChoiceSet(choice);
-}
-
-// The in-place test of a later element of the run on byte `b`.
-inline int RunElementPasses(const PatternElement* element, unsigned char b, int case_sensitive) {
-    if (element->kind == EK_CLASS) return ElementTable(element)[b] != 0;
-    unsigned char c = ElementChar(element);
-    if (case_sensitive || !element->fold) return b == c;
-    return FoldByte(b) == FoldByte(c);
+    return ChoiceSet(TestChoice(c, folded));
 }
 
 __attribute__((target("avx2"), noinline)) const unsigned char* FindByteRunAvx2(
@@ -540,7 +526,7 @@ __attribute__((target("avx2"), noinline)) const unsigned char* FindByteRunAvx2(
         while (places) {
             const unsigned char* q = p + LowestBit(places);
             int k = tested;
-            while (k < count && RunElementPasses(&elements[k], q[k], case_sensitive)) k++;
+            while (k < count && ByteElementPasses(&elements[k], q[k], case_sensitive)) k++;
             if (k == count) {
                 *hit = q;
                 return q;

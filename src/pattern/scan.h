@@ -4,6 +4,28 @@
 
 #include "common/trawlex.h"
 
+// ASCII case, the only case the pattern language folds. The compiler stores a
+// folded literal in lower case, which the scans and compares rely on.
+inline int IsAsciiUpper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
+inline int IsAsciiLower(unsigned char c) { return c >= 'a' && c <= 'z'; }
+inline int IsAsciiLetter(unsigned char c) { return IsAsciiLower(c) || IsAsciiUpper(c); }
+inline unsigned char FoldByte(unsigned char c) {
+    return IsAsciiUpper(c) ? (unsigned char)(c + 0x20) : c;
+}
+inline unsigned char UpperByte(unsigned char c) {
+    return IsAsciiLower(c) ? (unsigned char)(c - 0x20) : c;
+}
+
+// The test in place of a one-byte element (a character or a class) on byte
+// `b`; a folded character takes a letter in either case. The CR LF rule of a
+// class that holds LF is the matcher's own.
+inline int ByteElementPasses(const PatternElement* element, unsigned char b, int case_sensitive) {
+    if (element->kind == EK_CLASS) return ElementTable(element)[b] != 0;
+    unsigned char c = ElementChar(element);
+    if (case_sensitive || !element->fold) return b == c;
+    return FoldByte(b) == FoldByte(c);
+}
+
 typedef EdInt (*CompareFn)(const unsigned char* text, const unsigned char* pattern, EdInt n);
 
 EdInt CompareExact(const unsigned char* text, const unsigned char* pattern, EdInt n);
