@@ -11,7 +11,7 @@
 
 static int IsWhiteSpace(unsigned char c) { return (c >= 9 && c <= 13) || c == ' '; }
 
-static int IsSeparator(unsigned char c) { return IsWhiteSpace(c) || c == ';'; }
+int IsSpecSeparator(unsigned char c) { return IsWhiteSpace(c) || c == ';'; }
 
 static int IsSwitchChar(char c, const char* switchChars) {
     for (const char* s = switchChars; *s != '\0'; s++) {
@@ -131,7 +131,7 @@ int ParseCommandLine(const char* text, const CommandLineOutputs* outputs, Search
 
     int result = 0;
     for (;;) {
-        while (*st.cursor != '\0' && IsSeparator((unsigned char)*st.cursor)) st.cursor++;
+        while (*st.cursor != '\0' && IsSpecSeparator((unsigned char)*st.cursor)) st.cursor++;
         if (*st.cursor == '\0') break;
         if (IsSwitchChar(*st.cursor, switchChars)) {
             result = ParseSwitchGroup(&st, options);

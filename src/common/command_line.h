@@ -28,4 +28,9 @@ struct CommandLineOutputs {
 int ParseCommandLine(const char* text, const CommandLineOutputs* outputs, SearchOptions* options,
                      const char* switchChars, int* overflow);
 
+// What separates file specifications: white space (9 to 13, blank) or ';'.
+// The search run splits the specification text by it too, and the console
+// edition quotes an argument that begins with one.
+int IsSpecSeparator(unsigned char c);
+
 #endif

@@ -9,12 +9,11 @@
 // file specification has no escape that could stand for it.
 #include "console/join_arguments.h"
 
+#include "common/command_line.h"
 #include "common/text_format.h"
 
-static int IsSeparator(unsigned char c) { return (c >= 9 && c <= 13) || c == ' ' || c == ';'; }
-
 static int NeedsQuotes(const char* arg) {
-    if (arg[0] == '\0' || arg[0] == '"' || IsSeparator((unsigned char)arg[0])) return 1;
+    if (arg[0] == '\0' || arg[0] == '"' || IsSpecSeparator((unsigned char)arg[0])) return 1;
     for (const char* p = arg; *p != '\0'; p++) {
         if (*p == ' ') return 1;
     }

@@ -5,6 +5,7 @@
 // platform heap.
 #include "engine/search_run.h"
 
+#include "common/command_line.h"
 #include "common/text_format.h"
 #include "engine/walk.h"
 #include "pattern/compiler.h"
@@ -20,10 +21,6 @@ void* TakeFromPlatform(unsigned size) { return Platform->take(size); }
 void ReleaseToPlatform(void* block) { Platform->release(block); }
 
 const PatternHeap PlatformHeap = {TakeFromPlatform, ReleaseToPlatform};
-
-int IsSeparator(char c) {
-    return c == ' ' || (c >= 9 && c <= 13) || c == ';';
-}
 
 int IsWildcard(char c) {
     return c == '*' || c == '?' || c == '<' || c == '>' || c == '[' || c == ']';
@@ -155,7 +152,7 @@ int RunSearch(const char* specText, const char* exprText, SearchOptions options,
     } else if (result == 0) {
         const char* cursor = specText;
         for (;;) {
-            while (IsSeparator(*cursor)) cursor++;
+            while (IsSpecSeparator((unsigned char)*cursor)) cursor++;
             if (*cursor == '\0') break;
             const char* after = SkipEmptySpec(cursor);
             if (after) {
