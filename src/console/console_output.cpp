@@ -1,4 +1,4 @@
-// The console shell's output: ReportLine and everything written to the two
+// The console shell's output: ReportResult and everything written to the two
 // standard streams. Result lines go to standard output byte for byte through
 // one large buffer that only ever holds whole lines, so a stop by signal can
 // write out what is complete and never half a line. The current-file label
@@ -189,6 +189,12 @@ int ReportLine(int kind, const char* text) {
     if (kind == OUT_RESULT) return AddResultLine(text);
     if (kind == OUT_CURRENT_FILE) SetProgress(text);
     return 0;
+}
+
+int ReportResult(const ResultValues* result) {
+    char line[RESULT_LINE_SIZE];
+    ComposeResultLine(result, FIT_RESULT_PATH, line, sizeof line, 0);
+    return ReportLine(result->kind == RESULT_CURRENT_FILE ? OUT_CURRENT_FILE : OUT_RESULT, line);
 }
 
 void ConsoleMessage(const char* text) {

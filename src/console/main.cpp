@@ -1,7 +1,7 @@
 // The console edition's start-up: one search from the program's arguments.
 // The arguments become one command line for the shared parser (switches after
 // "-" only, since "/" begins absolute paths here), the search runs with the
-// console shell behind ReportLine and PumpMessages, and the end is told on
+// console shell behind ReportResult and PumpMessages, and the end is told on
 // standard error: a message for an error, then the status line.
 #include <string.h>
 

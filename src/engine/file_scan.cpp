@@ -124,7 +124,9 @@ int ScanFill(void* context, ReadState* rs) {
     if (rs->bytes_read < before) scan->beyond_offsets = 1;
     if (result != 0) return result;
     if ((scan->options & OPT_FAST_RESPONSE) && !PumpMessages(0)) {
-        ReportLine(OUT_RESULT, TERMINATED_TEXT);   // the stop stands whatever the list says
+        ResultValues stopped;
+        SetPathResult(&stopped, RESULT_TERMINATED, "", "");
+        ReportResult(&stopped);   // the stop stands whatever the list says
         return RC_TERMINATED;
     }
     return 0;
@@ -187,49 +189,38 @@ int ScanRestore(void* context, ReadState* rs) {
 int ScanReport(void* context, const ReadState* rs, const MatchReport* match) {
     FileScan* scan = (FileScan*)context;
     (void)rs;
-    char line[RESULT_LINE_SIZE];
-    char fitted[RESULT_PATH_WIDTH + 3 + 1];
-    OutText out;
     int result = 0;
 
     if (scan->lines_reported == 0) (*scan->files_found)++;
-    OutBegin(&out, line, sizeof line);
+    ResultValues line;
+    SetPathResult(&line, RESULT_MATCH, scan->name, "");
     if (scan->options & OPT_ALL_LINES) {
         if (scan->lines_reported == 0) {
-            AbbreviatePath(fitted, scan->name, RESULT_PATH_WIDTH, RESULT_PATH_HEAD, ":", 1);
-            result = ReportLine(OUT_RESULT, fitted);
+            line.kind = RESULT_FILE_HEADER;
+            result = ReportResult(&line);
             if (result != 0) return result;
         }
-        OutString(&out, "  ");
-    } else {
-        AbbreviatePath(fitted, scan->name, RESULT_PATH_WIDTH, RESULT_PATH_HEAD, ":  ", 3);
-        OutString(&out, fitted);
+        line.kind = RESULT_FILE_MATCH;
     }
-    if (scan->options & OPT_LINE_NUMBERS) {
-        OutChar(&out, '[');
-        OutUnsigned(&out, match->line_number);
-        OutString(&out, "]  ");
-    }
-
-    ShownLine shown;
+    line.numbered = (scan->options & OPT_LINE_NUMBERS) != 0;
+    line.line_number = match->line_number;
     if (scan->saved_held) {
         // A match that crossed a line end shows the line where it began.
         const SavedScan* saved = &scan->saved;
-        shown.ls = saved->context;
-        shown.le = saved->context + saved->context_length;
-        shown.ms = saved->context + saved->context_match_offset;
-        shown.me = shown.le;
-        shown.ends_at_lf = 0;
+        line.shown.ls = saved->context;
+        line.shown.le = saved->context + saved->context_length;
+        line.shown.ms = saved->context + saved->context_match_offset;
+        line.shown.me = line.shown.le;
+        line.shown.ends_at_lf = 0;
     } else {
-        shown.ls = match->line_start;
-        shown.le = match->line_end;
-        shown.ms = match->match_start;
-        shown.me = match->match_end;
-        shown.ends_at_lf = 1;
+        line.shown.ls = match->line_start;
+        line.shown.le = match->line_end;
+        line.shown.ms = match->match_start;
+        line.shown.me = match->match_end;
+        line.shown.ends_at_lf = 1;
     }
-    AppendShownText(&out, &shown);
 
-    result = ReportLine(OUT_RESULT, line);
+    result = ReportResult(&line);
     if (result != 0) return result;
     scan->lines_reported++;
     scan->saved_held = 0;
@@ -241,7 +232,9 @@ int ScanDone(void* context, const ReadState* rs) {
     (void)rs;
     scan->saved_held = 0;   // an attempt still waiting for its next line ends here
     if (scan->lines_reported == 0 && (scan->options & OPT_LIST_NONMATCHING)) {
-        int result = ReportJoinedLine(scan->name, "", NO_MATCH_SUFFIX);
+        ResultValues none;
+        SetPathResult(&none, RESULT_NO_MATCH, scan->name, "");
+        int result = ReportResult(&none);
         if (result != 0) return result;
     }
     return RC_NO_MATCH;
@@ -265,7 +258,9 @@ int ScanFile(char* name, const PatternElement* elements, int count, unsigned opt
     if (!scan.buffer) return ERR_OUT_OF_MEMORY;
 
     if (Platform->open_read(name, &scan.file) != PLAT_OK) {
-        result = ReportJoinedLine(name, "", UNAVAILABLE_SUFFIX);
+        ResultValues unavailable;
+        SetPathResult(&unavailable, RESULT_UNAVAILABLE, name, "");
+        result = ReportResult(&unavailable);
         if (result == 0) result = RC_NO_MATCH;
     } else {
         ReadState rs;

@@ -5,14 +5,12 @@
 #include <stdint.h>
 
 #include "common/trawlex.h"
+#include "engine/result_line.h"
 
 enum {
     SCAN_CHUNK = 32768,
     SCAN_LOOKBACK = 2048,
     SCAN_BUFFER_SIZE = SCAN_LOOKBACK + SCAN_CHUNK + 1,
-    CONTEXT_MAX = 256,
-    CONTEXT_LEAD = 127,
-    WINDOW_WIDTH = 128
 };
 
 // Name mode (OPT_NAME_MATCH): 0 or RC_NO_MATCH. File mode: RC_NO_MATCH after

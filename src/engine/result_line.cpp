@@ -1,52 +1,90 @@
-// Result-line assembly: fitted path lines and the window of a matching line.
+// The result-line format: fitted and whole paths, the markers of path lines,
+// the line number and the window of a matching line.
 #include "engine/result_line.h"
 
-#include "common/trawlex.h"
-#include "engine/file_scan.h"
-#include "engine/shell_link.h"
+#include "common/messages.h"
+#include "common/text_format.h"
 
 namespace {
 
-// The character at `index` of head, tail and suffix taken as one text.
-char JoinedAt(const char* const parts[3], const unsigned lengths[3], unsigned index) {
-    for (int i = 0; i < 3; i++) {
-        if (index < lengths[i]) return parts[i][index];
-        index -= lengths[i];
-    }
-    return '\0';
-}
-
-}  // namespace
-
-void FitJoinedLine(char* dest, const char* head, const char* tail, const char* suffix) {
-    const char* parts[3] = {head, tail, suffix};
+// A path and what follows it inside the fitting, taken as one text.
+struct JoinedText {
+    const char* parts[3];
     unsigned lengths[3];
-    unsigned total = 0;
+    unsigned total;
+};
+
+void JoinParts(JoinedText* joined, const char* head, const char* tail, const char* suffix) {
+    joined->parts[0] = head;
+    joined->parts[1] = tail;
+    joined->parts[2] = suffix;
+    joined->total = 0;
     for (int i = 0; i < 3; i++) {
-        lengths[i] = TextLength(parts[i]);
-        total += lengths[i];
+        joined->lengths[i] = TextLength(joined->parts[i]);
+        joined->total += joined->lengths[i];
     }
-    // The same text AbbreviatePath makes of the joined parts: whole below the
-    // width, otherwise its first head characters, "....", and its last ones.
-    unsigned at = 0;
-    if (total < RESULT_PATH_WIDTH) {
-        for (unsigned i = 0; i < total; i++) dest[at++] = JoinedAt(parts, lengths, i);
+}
+
+// Writes `count` characters of the joined text from `from`; only those are read.
+void OutJoined(OutText* out, const JoinedText* joined, unsigned from, unsigned count) {
+    for (int i = 0; i < 3 && count > 0; i++) {
+        unsigned length = joined->lengths[i];
+        if (from >= length) {
+            from -= length;
+            continue;
+        }
+        unsigned part = length - from < count ? length - from : count;
+        OutChars(out, joined->parts[i] + from, part);
+        count -= part;
+        from = 0;
+    }
+}
+
+// Writes the joined text, whole below `width` characters, else its first
+// `head` characters, "....", and its last ones, `width` in all (the rule of
+// AbbreviatePath). The end of the path (the first two parts) goes to *pathEnd.
+void OutFitted(OutText* out, const JoinedText* joined, unsigned width, unsigned head,
+               unsigned* pathEnd) {
+    unsigned start = out->length;
+    unsigned path = joined->lengths[0] + joined->lengths[1];
+    if (joined->total < width) {
+        OutJoined(out, joined, 0, joined->total);
+        *pathEnd = start + path;
+        return;
+    }
+    unsigned tailKept = width - head - 4;
+    unsigned tailFrom = joined->total - tailKept;
+    OutJoined(out, joined, 0, head);
+    OutString(out, "....");
+    OutJoined(out, joined, tailFrom, tailKept);
+    if (path <= head) {
+        *pathEnd = start + path;
+    } else if (path >= tailFrom) {
+        *pathEnd = start + head + 4 + (path - tailFrom);
     } else {
-        unsigned tailKept = RESULT_PATH_WIDTH - RESULT_PATH_HEAD - 4;
-        for (unsigned i = 0; i < RESULT_PATH_HEAD; i++) dest[at++] = JoinedAt(parts, lengths, i);
-        for (int i = 0; i < 4; i++) dest[at++] = '.';
-        for (unsigned i = total - tailKept; i < total; i++) dest[at++] = JoinedAt(parts, lengths, i);
+        *pathEnd = start + head + 4;   // the path ends inside the cut
     }
-    dest[at] = '\0';
+    if (*pathEnd > out->length) *pathEnd = out->length;
 }
 
-int ReportJoinedLine(const char* head, const char* tail, const char* suffix) {
-    char line[RESULT_PATH_WIDTH + 1];
-    FitJoinedLine(line, head, tail, suffix);
-    return ReportLine(OUT_RESULT, line);
+// The path with `suffix` (part of the fitting when fitted), into spans.
+void OutPath(OutText* out, const ResultValues* result, const char* suffix, int fit,
+             unsigned width, unsigned head, ResultSpans* spans) {
+    JoinedText joined;
+    JoinParts(&joined, result->path_head, result->path_tail ? result->path_tail : "", suffix);
+    spans->path_start = out->length;
+    if (fit) {
+        OutFitted(out, &joined, width, head, &spans->path_end);
+    } else {
+        OutJoined(out, &joined, 0, joined.lengths[0] + joined.lengths[1]);
+        spans->path_end = out->length;
+        OutString(out, suffix);
+    }
 }
 
-void AppendShownText(OutText* out, const ShownLine* line) {
+// The window of at most WINDOW_WIDTH bytes around the match, with "...."
+// where text was left out, a CR before the LF dropped, NUL shown as 0x01.
+void OutShownText(OutText* out, const ShownLine* line, ResultSpans* spans) {
     const long width = WINDOW_WIDTH;
     const unsigned char* start = line->ls;
     const unsigned char* end = line->le;
@@ -76,12 +114,89 @@ void AppendShownText(OutText* out, const ShownLine* line) {
         count = room;
         out->cut = 1;
     }
-    char* dest = out->buffer + out->length;
+    unsigned base = out->length;
+    char* dest = out->buffer + base;
     for (unsigned i = 0; i < count; i++) {
         // A NUL would cut the line short wherever it is shown.
         dest[i] = start[i] == 0 ? (char)0x01 : (char)start[i];
     }
     out->length += count;
     out->buffer[out->length] = '\0';
+
+    const unsigned char* ms = line->ms > start ? line->ms : start;
+    const unsigned char* me = line->me < start + count ? line->me : start + count;
+    if (me > ms) {
+        spans->match_start = base + (unsigned)(ms - start);
+        spans->match_end = base + (unsigned)(me - start);
+    }
     if (after) OutString(out, "....");
+}
+
+void OutMatchText(OutText* out, const ResultValues* result, ResultSpans* spans) {
+    if (result->numbered) {
+        spans->number_start = out->length;
+        OutChar(out, '[');
+        OutUnsigned(out, result->line_number);
+        OutChar(out, ']');
+        spans->number_end = out->length;
+        OutString(out, "  ");
+    }
+    OutShownText(out, &result->shown, spans);
+}
+
+}  // namespace
+
+int ComposeResultLine(const ResultValues* result, int fit, char* dest, unsigned size,
+                      ResultSpans* spans) {
+    ResultSpans unused;
+    if (!spans) spans = &unused;
+    spans->path_start = spans->path_end = 0;
+    spans->number_start = spans->number_end = 0;
+    spans->match_start = spans->match_end = 0;
+    OutText out;
+    OutBegin(&out, dest, size);
+    switch (result->kind) {
+    case RESULT_MATCH:
+        OutPath(&out, result, "", fit, RESULT_PATH_WIDTH, RESULT_PATH_HEAD, spans);
+        OutString(&out, ":  ");
+        OutMatchText(&out, result, spans);
+        break;
+    case RESULT_FILE_HEADER:
+        OutPath(&out, result, "", fit, RESULT_PATH_WIDTH, RESULT_PATH_HEAD, spans);
+        OutChar(&out, ':');
+        break;
+    case RESULT_FILE_MATCH:
+        OutString(&out, "  ");
+        OutMatchText(&out, result, spans);
+        break;
+    case RESULT_LISTED:
+        OutPath(&out, result, "", fit, RESULT_PATH_WIDTH, RESULT_PATH_HEAD, spans);
+        break;
+    case RESULT_NO_MATCH:
+        OutPath(&out, result, NO_MATCH_SUFFIX, fit, RESULT_PATH_WIDTH, RESULT_PATH_HEAD, spans);
+        break;
+    case RESULT_NOT_FOUND:
+        OutPath(&out, result, NOT_FOUND_SUFFIX, fit, RESULT_PATH_WIDTH, RESULT_PATH_HEAD, spans);
+        break;
+    case RESULT_UNAVAILABLE:
+        OutPath(&out, result, UNAVAILABLE_SUFFIX, fit, RESULT_PATH_WIDTH, RESULT_PATH_HEAD, spans);
+        break;
+    case RESULT_TERMINATED:
+        OutString(&out, TERMINATED_TEXT);
+        break;
+    case RESULT_CURRENT_FILE:
+        OutPath(&out, result, "", fit, LABEL_PATH_WIDTH, LABEL_PATH_HEAD, spans);
+        break;
+    }
+    return out.cut;
+}
+
+void SetPathResult(ResultValues* result, int kind, const char* head, const char* tail) {
+    result->kind = kind;
+    result->path_head = head;
+    result->path_tail = tail ? tail : "";
+    result->numbered = 0;
+    result->line_number = 0;
+    result->shown.ls = result->shown.le = result->shown.ms = result->shown.me = 0;
+    result->shown.ends_at_lf = 0;
 }

@@ -1,22 +1,34 @@
-// Result-line assembly shared by the walk and the file scan: lines whose path
-// and suffix are fitted together, and the shown text of a matching line.
+// The result-line format: every line a search shows is composed here, from
+// plain values the walk and the file scan hand over. The engine passes the
+// values to the shell (ReportResult); the shell composes the text it shows,
+// fitted as the results list has it, or with the whole path where a user
+// copies or opens it.
 #ifndef TRAWLEX_ENGINE_RESULT_LINE_H
 #define TRAWLEX_ENGINE_RESULT_LINE_H
 
-#include "common/text_format.h"
+#include <stdint.h>
+
+enum {
+    WINDOW_WIDTH = 128,   // bytes of a matching line shown around its match
+    CONTEXT_MAX = 256,    // bytes kept of the line where a line-crossing match began
+    CONTEXT_LEAD = 127    // of them, at most this many before the match
+};
 
 #define NOT_FOUND_SUFFIX ":  ** Not found **"
 #define UNAVAILABLE_SUFFIX ":  ** Unavailable **"
 #define NO_MATCH_SUFFIX ":  ** No match **"
 
-// Writes head, tail and suffix joined, fitted as a whole into
-// RESULT_PATH_WIDTH characters keeping the first RESULT_PATH_HEAD, into dest
-// (RESULT_PATH_WIDTH + 1 bytes). Any of the parts may be longer than a walk
-// path: only the kept characters are read, so nothing is ever cut unseen.
-void FitJoinedLine(char* dest, const char* head, const char* tail, const char* suffix);
-
-// FitJoinedLine, then ReportLine(OUT_RESULT): 0 or ReportLine's code.
-int ReportJoinedLine(const char* head, const char* tail, const char* suffix);
+enum ResultKind {
+    RESULT_MATCH,          // path:  [n]  window
+    RESULT_FILE_HEADER,    // path:   (all-lines mode, before a file's first match)
+    RESULT_FILE_MATCH,     //   [n]  window   (all-lines mode, under its header)
+    RESULT_LISTED,         // a selected file's path (no expression)
+    RESULT_NO_MATCH,       // path:  ** No match **
+    RESULT_NOT_FOUND,      // path:  ** Not found **
+    RESULT_UNAVAILABLE,    // path:  ** Unavailable **
+    RESULT_TERMINATED,     // ** Terminated **
+    RESULT_CURRENT_FILE    // the file or directory being searched (the label)
+};
 
 // A line's text, ls up to (not including) le, with a match from ms to me.
 struct ShownLine {
@@ -27,8 +39,34 @@ struct ShownLine {
     int ends_at_lf;   // *le is the line's LF (not the end of a saved context)
 };
 
-// Appends the window of at most WINDOW_WIDTH bytes around the match, with
-// "...." where text was left out, a CR before the LF dropped, NUL shown as 0x01.
-void AppendShownText(OutText* out, const ShownLine* line);
+// One result as the engine has it. The path is path_head followed by
+// path_tail (the walk keeps a directory prefix and an entry name apart).
+struct ResultValues {
+    int kind;
+    const char* path_head;
+    const char* path_tail;
+    int numbered;            // show "[line_number]" (match kinds)
+    uint32_t line_number;
+    ShownLine shown;         // match kinds
+};
+
+// Byte offsets into a composed line; a span that the line lacks is empty.
+struct ResultSpans {
+    unsigned path_start, path_end;       // the path, without its colon
+    unsigned number_start, number_end;   // "[n]"
+    unsigned match_start, match_end;     // the match inside the shown window
+};
+
+enum { FIT_WHOLE_PATH = 0, FIT_RESULT_PATH = 1 };
+
+// Composes the line for `result` into dest (size bytes, always terminated).
+// FIT_RESULT_PATH gives the text the results list shows (RESULT_CURRENT_FILE
+// fitted to the label's width); FIT_WHOLE_PATH the same line with the path in
+// full. spans may be 0. Returns 0, or 1 when the line was cut to fit dest.
+int ComposeResultLine(const ResultValues* result, int fit, char* dest, unsigned size,
+                      ResultSpans* spans);
+
+// Values of a result that has only a kind and a path (tail may be 0 for "").
+void SetPathResult(ResultValues* result, int kind, const char* head, const char* tail);
 
 #endif

@@ -44,11 +44,18 @@ void CloseEnum(EnumState* state) {
     state->isOpen = 0;
 }
 
+// Reports a result that is a kind and a path: 0 or the shell's code.
+int ReportPath(int kind, const char* head, const char* tail) {
+    ResultValues result;
+    SetPathResult(&result, kind, head, tail);
+    return ReportResult(&result);
+}
+
 // The yield at the end of a file or level: 0 to go on, or RC_TERMINATED after
 // writing the one "** Terminated **" of the run.
 int Yield() {
     if (PumpMessages(0)) return 0;
-    ReportLine(OUT_RESULT, TERMINATED_TEXT);   // the stop stands whatever the list says
+    ReportPath(RESULT_TERMINATED, "", "");   // the stop stands whatever the list says
     return RC_TERMINATED;
 }
 
@@ -59,7 +66,6 @@ struct WalkLevel {
     char entryPath[WALK_PATH_SIZE];
     char childPath[WALK_PATH_SIZE];
     char name[WALK_PATH_SIZE];
-    char display[RESULT_PATH_WIDTH + 1];
     unsigned dirLen;
     int isDirSpec;
     int found;
@@ -126,7 +132,7 @@ int BuildEntryPath(WalkLevel* level, const char* name, unsigned extra, char* des
 int ReportUnfitEntry(WalkLevel* level, const char* name) {
     char prefix[WALK_PATH_SIZE];
     Put(prefix, 0, level->filePattern, level->dirLen);
-    return ReportJoinedLine(prefix, name, UNAVAILABLE_SUFFIX);
+    return ReportPath(RESULT_UNAVAILABLE, prefix, name);
 }
 
 int FilePass(const FileSpec* spec, WalkLevel* level, const PatternElement* exprElements,
@@ -150,15 +156,11 @@ int FilePass(const FileSpec* spec, WalkLevel* level, const PatternElement* exprE
             result = ReportUnfitEntry(level, level->name);
             if (result != 0) break;
         } else if (exprCount == 0) {
-            AbbreviatePath(level->display, level->entryPath, RESULT_PATH_WIDTH, RESULT_PATH_HEAD,
-                           "", 0);
-            result = ReportLine(OUT_RESULT, level->display);
+            result = ReportPath(RESULT_LISTED, level->entryPath, "");
             if (result != 0) break;
             (*count)++;
         } else {
-            AbbreviatePath(level->display, level->entryPath, LABEL_PATH_WIDTH, LABEL_PATH_HEAD, "",
-                           0);
-            ReportLine(OUT_CURRENT_FILE, level->display);
+            ReportPath(RESULT_CURRENT_FILE, level->entryPath, "");
             result = ScanText(level->entryPath, exprElements, exprCount, options, count, errorText);
             if (result != 0 && result != RC_NO_MATCH) break;
             result = 0;
@@ -202,9 +204,7 @@ int DirectoryPass(const FileSpec* spec, WalkLevel* level, const PatternElement* 
                               : (namePartLen > ALL_FILES_LENGTH ? namePartLen : ALL_FILES_LENGTH));
         int unfit = BuildEntryPath(level, level->name, extra, level->entryPath) != 0;
         if (!unfit && exprCount == 0) {
-            AbbreviatePath(level->display, level->entryPath, LABEL_PATH_WIDTH, LABEL_PATH_HEAD, "",
-                           0);
-            ReportLine(OUT_CURRENT_FILE, level->display);
+            ReportPath(RESULT_CURRENT_FILE, level->entryPath, "");
         }
         if (unfit) {
             result = ReportUnfitEntry(level, level->name);
@@ -292,7 +292,7 @@ int WalkSpec(const FileSpec* spec, const PatternElement* exprElements, int exprC
             CopyText(errorText, ERROR_TEXT_SIZE, spec->path);
             return ERR_FILE_SEARCH_FAILED;
         }
-        int reported = ReportJoinedLine(spec->path, "", UNAVAILABLE_SUFFIX);
+        int reported = ReportPath(RESULT_UNAVAILABLE, spec->path, "");
         return reported != 0 ? reported : RC_NO_MORE;
     }
 
@@ -306,7 +306,7 @@ int WalkSpec(const FileSpec* spec, const PatternElement* exprElements, int exprC
     } else if (nested) {
         result = RC_NO_MORE;
     } else {
-        result = ReportJoinedLine(spec->path, "", NOT_FOUND_SUFFIX);
+        result = ReportPath(RESULT_NOT_FOUND, spec->path, "");
         if (result != 0) return result;
         result = RC_NO_MATCH;
     }

@@ -1,5 +1,5 @@
-// The results list and the messages: ReportLine, the engine's one output sink
-// (result lines into list 216, the current file into label 204), and
+// The results list and the messages: ReportResult, the engine's one output sink, and
+// ReportLine, which puts its lines into list 216 and the current file into label 204, and
 // ShowError, which turns an ErrorCode and the offending item into a box.
 #include "common/messages.h"
 #include "common/text_format.h"
@@ -26,6 +26,12 @@ int ReportLine(int kind, const char* text) {
     }
     if (kind == OUT_CURRENT_FILE) SetDlgItemText(MainWindow, CTL_CURRENT_FILE, text);
     return 0;
+}
+
+int ReportResult(const ResultValues* result) {
+    char line[RESULT_LINE_SIZE];
+    ComposeResultLine(result, FIT_RESULT_PATH, line, sizeof line, 0);
+    return ReportLine(result->kind == RESULT_CURRENT_FILE ? OUT_CURRENT_FILE : OUT_RESULT, line);
 }
 
 int ShowError(int code, const char* text) {

@@ -62,7 +62,7 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
 INT_PTR CALLBACK AboutDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void AddToHistory(HWND dialog, int comboId, const char* text);
 
-// results.cpp; ReportLine is declared in engine/shell_link.h.
+// results.cpp; ReportResult and ReportLine are declared in engine/shell_link.h.
 int ShowError(int code, const char* text);
 
 // current_directory.cpp

@@ -27,6 +27,15 @@ int ReportLine(int kind, const char* text) {
     return 0;
 }
 
+int ReportResult(const ResultValues* result) {
+    char line[RESULT_LINE_SIZE];
+    ComposeResultLine(result, FIT_RESULT_PATH, line, sizeof line, 0);
+    int current = result->kind == RESULT_CURRENT_FILE;
+    int code = ReportLine(current ? OUT_CURRENT_FILE : OUT_RESULT, line);
+    if (code == 0 && !current) Shell().result_kinds.push_back(result->kind);
+    return code;
+}
+
 int PumpMessages(int mode) {
     (void)mode;
     FakeShell& shell = Shell();

@@ -1,4 +1,4 @@
-// A recording shell for tests: this library defines ReportLine and
+// A recording shell for tests: this library defines ReportResult, ReportLine and
 // PumpMessages, so a test executable that links it must not define them too.
 // Every line the engine sends is kept; knobs make the shell refuse lines or
 // report a stop, as a full results list or a Stop button would.
@@ -15,6 +15,7 @@ struct ShellEvent {
 
 struct FakeShell {
     std::vector<std::string> results;   // accepted OUT_RESULT lines, in order
+    std::vector<int> result_kinds;      // the ResultKind of each accepted line
     std::vector<std::string> labels;    // OUT_CURRENT_FILE texts, in order
     std::vector<ShellEvent> events;     // both kinds, in order, refused lines excluded
     long accept_results = -1;           // accept this many result lines, then return 17; -1: all

@@ -1,0 +1,110 @@
+// The result-line format: each kind's text, fitted and whole, and the spans a
+// shell colours or copies by.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/trawlex.h"
+#include "engine/result_line.h"
+
+namespace {
+
+const char kLongDir[] = "/very/long/directory/name/that/goes/on/and/on/and/on/well/past/the/width/of/a/line/";
+const char kName[] = "file.txt";
+
+struct Case {
+    int kind;
+    int fit;
+    const char* want;
+};
+
+ResultValues Values(int kind, const unsigned char* line, unsigned length, unsigned ms,
+                    unsigned me) {
+    ResultValues v;
+    SetPathResult(&v, kind, kLongDir, kName);
+    v.numbered = 1;
+    v.line_number = 42;
+    v.shown.ls = line;
+    v.shown.le = line + length;
+    v.shown.ms = line + ms;
+    v.shown.me = line + me;
+    v.shown.ends_at_lf = 1;
+    return v;
+}
+
+std::string Part(const char* text, unsigned from, unsigned to) {
+    return std::string(text + from, text + to);
+}
+
+TEST(ResultLine, EveryKindFittedAndWhole) {
+    const unsigned char line[] = "say hello\r";
+    const std::string whole = std::string(kLongDir) + kName;
+    const Case cases[] = {
+        {RESULT_MATCH, 1, "/very/long/directory/name/that/g....d/on/well/past/the/width/of/a/line/file.txt:  [42]  say hello"},
+        {RESULT_FILE_HEADER, 1, "/very/long/directory/name/that/g....d/on/well/past/the/width/of/a/line/file.txt:"},
+        {RESULT_FILE_MATCH, 1, "  [42]  say hello"},
+        {RESULT_LISTED, 1, "/very/long/directory/name/that/g....d/on/well/past/the/width/of/a/line/file.txt"},
+        // The markers are fitted with the path, into the same 79 characters.
+        {RESULT_NO_MATCH, 1, "/very/long/directory/name/that/g....e/width/of/a/line/file.txt:  ** No match **"},
+        {RESULT_NOT_FOUND, 1, "/very/long/directory/name/that/g..../width/of/a/line/file.txt:  ** Not found **"},
+        {RESULT_TERMINATED, 1, "** Terminated **"},
+        {RESULT_CURRENT_FILE, 1, "/very/long/direc....h/of/a/line/file.txt"},
+        {RESULT_MATCH, 0, ":  [42]  say hello"},
+        {RESULT_UNAVAILABLE, 0, ":  ** Unavailable **"},
+        {RESULT_CURRENT_FILE, 0, ""},
+    };
+    for (const Case& c : cases) {
+        ResultValues v = Values(c.kind, line, sizeof line - 1, 4, 9);
+        char out[RESULT_LINE_SIZE];
+        EXPECT_EQ(0, ComposeResultLine(&v, c.fit, out, sizeof out, 0));
+        std::string want = c.want;
+        if (!c.fit) want = whole + want;
+        EXPECT_EQ(want, out) << "kind " << c.kind << " fit " << c.fit;
+    }
+}
+
+TEST(ResultLine, SpansNameThePathNumberAndMatch) {
+    const unsigned char line[] = "say hello there";
+    ResultValues v = Values(RESULT_MATCH, line, sizeof line - 1, 4, 9);
+    v.path_head = "src/";
+    v.path_tail = "a.c";
+    char out[RESULT_LINE_SIZE];
+    ResultSpans s;
+    ComposeResultLine(&v, 1, out, sizeof out, &s);
+    EXPECT_STREQ("src/a.c:  [42]  say hello there", out);
+    EXPECT_EQ("src/a.c", Part(out, s.path_start, s.path_end));
+    EXPECT_EQ("[42]", Part(out, s.number_start, s.number_end));
+    EXPECT_EQ("hello", Part(out, s.match_start, s.match_end));
+
+    // A window cut around a long line keeps the match span on the shown bytes.
+    std::string longLine(300, 'x');
+    longLine.replace(200, 5, "MATCH");
+    v.kind = RESULT_FILE_MATCH;
+    v.numbered = 0;
+    v.shown.ls = (const unsigned char*)longLine.data();
+    v.shown.le = v.shown.ls + longLine.size();
+    v.shown.ms = v.shown.ls + 200;
+    v.shown.me = v.shown.ms + 5;
+    ComposeResultLine(&v, 1, out, sizeof out, &s);
+    EXPECT_EQ("MATCH", Part(out, s.match_start, s.match_end));
+    EXPECT_EQ(s.number_start, s.number_end) << "no number asked for";
+
+    // A match that runs past the shown text is marked up to the text's end,
+    // not over the closing dots.
+    v.shown.me = v.shown.ls + 290;
+    v.shown.ms = v.shown.ls + 20;
+    ComposeResultLine(&v, 1, out, sizeof out, &s);
+    EXPECT_EQ(std::string(128, 'x'), Part(out, s.match_start, s.match_end));
+    EXPECT_EQ(s.match_end + 4, (unsigned)std::string(out).size());
+}
+
+TEST(ResultLine, WholePathThatDoesNotFitIsCutVisibly) {
+    std::string deep(600, 'd');
+    ResultValues v;
+    SetPathResult(&v, RESULT_NOT_FOUND, deep.c_str(), "");
+    char out[100];
+    EXPECT_EQ(1, ComposeResultLine(&v, 0, out, sizeof out, 0));
+    EXPECT_EQ(std::string(99, 'd'), out);
+}
+
+}  // namespace
