@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 60
 WINEPREFIX ?= $(CURDIR)/build/wineprefix
 export WINEPREFIX
 
-.PHONY: all deps native native16 win32 asan test test-native test-native16 test-win32 test-asan fuzz test-fuzz search bench clean
+.PHONY: all deps native native16 win32 asan test test-native test-native16 test-win32 test-asan fuzz test-fuzz bench clean
 
 all: native win32
 

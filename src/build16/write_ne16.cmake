@@ -2,7 +2,7 @@
 # binary files, the sizes and the entry from the symbols, a manifest, and the
 # NE writer, which checks the 64 KiB budgets and prints the figures.
 # Run with -P; ELF, WORK, OUTPUT, NE_WRITER, OBJCOPY, NM, DIALOGS, ICON,
-# STACK_SIZE and SCAN_BUFFER set.
+# STACK_SIZE, SCAN_BUFFER and DESCRIPTION set.
 foreach(section text data ne_imports ne_exports ne_modules)
   execute_process(COMMAND ${OBJCOPY} -O binary -j .${section} ${ELF} ${WORK}/${section}.bin
     RESULT_VARIABLE rc)
@@ -27,7 +27,7 @@ math(EXPR bss "${value___data16_end} - ${value___bss16_start}")
 # finds a running copy (and GetModuleHandle a name) by the capitalised name.
 file(WRITE ${WORK}/trawlex16.manifest
 "module TRAWLEX16
-description TRAWLEX/16 1.00
+description ${DESCRIPTION}
 windows 3.10
 heap 1024
 stack ${STACK_SIZE}

@@ -11,7 +11,6 @@
 #if defined(TRAWLEX_PROFILE_16)
 
 #define VERSION_TEXT "TRAWLEX/16 1.00"
-#define MAIN_CAPTION "TRAWLEX/16 -- Corvane File and Text Search"
 #define ALL_FILES_PATTERN "*.*"
 // Token-identical to no platform header: the 16-bit build includes none.
 #define MAX_PATH 80
@@ -30,7 +29,6 @@ enum {
 #else
 
 #define VERSION_TEXT "TRAWLEX/32 1.00"
-#define MAIN_CAPTION "TRAWLEX/32 -- Corvane File and Text Search"
 #define ALL_FILES_PATTERN "*"
 // Token-identical to the Windows headers' definition, so either may come first.
 #define MAX_PATH 260

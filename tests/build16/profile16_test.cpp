@@ -13,6 +13,7 @@
 #include "common/trawlex.h"
 #include "engine/search_run.h"
 #include "pattern/matcher.h"
+#include "resources/resource_ids.h"
 
 TEST(Profile16, FieldWidths) {
     PatternElement e;

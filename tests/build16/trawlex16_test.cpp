@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ne_reader.h"
+#include "support/ne_reader.h"
 
 #include <algorithm>
 #include <functional>
