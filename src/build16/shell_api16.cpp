@@ -1,21 +1,14 @@
 // The 16-bit edition's layer under the dialog shell: message parameters and
-// results of their 16-bit widths, the Open dialog's record, and the dialog
-// procedures handed to the platform through their exported entries.
+// results of their 16-bit widths, the Open dialog's record, and dialog
+// procedures handed to the platform through the exported entries that the
+// start-up's table names.
 //
 // The platform calls a dialog procedure far, with the Pascal convention, and
 // with the data segment to load in AX: that is what a procedure instance
-// adds. The main dialog's instance lives as long as the window; the About
+// adds. The modeless dialog's instance lives as long as the window; a modal
 // box's is made when the box opens and freed when it returns, so opening
 // the box again and again takes nothing.
-#include "shell/shell.h"
-
-extern "C" {
-// thunks16.asm: the exported entries, which call the two adapters below.
-void MainDialogEntry(void);
-void AboutDialogEntry(void);
-int MainDialog16(unsigned window, unsigned message, unsigned wParam, unsigned long lParam);
-int AboutDialog16(unsigned window, unsigned message, unsigned wParam, unsigned long lParam);
-}
+#include "shell/winapi.h"
 
 static FARPROC MainDialogInstance;
 
@@ -25,29 +18,11 @@ static FARPROC CodeAddress(void (*entry)(void)) {
     return ((FARPROC)cs << 16) | (uint16_t)(uintptr_t)entry;
 }
 
-// The exported entry of a shell dialog procedure; 0 for one without an entry.
+// The exported entry of a dialog procedure; 0 for one without an entry.
 static FARPROC EntryOf(DLGPROC proc) {
-    if (proc == MainDialogProc) return CodeAddress(MainDialogEntry);
-    if (proc == AboutDialogProc) return CodeAddress(AboutDialogEntry);
+    for (unsigned i = 0; i < DialogEntryCount16; i++)
+        if (DialogEntries16[i].proc == proc) return CodeAddress(DialogEntries16[i].entry);
     return 0;
-}
-
-// In the 16-bit command message, wParam is the id alone and the notification
-// travels in lParam's upper half. The shell tells clicks from notifications
-// by wParam's upper half, which a 16-bit wParam lacks: a notification is
-// answered here as the shell answers every notification, unhandled.
-static int IsControlNotification(unsigned message, unsigned long lParam) {
-    return message == WM_COMMAND && (lParam & 0xFFFF) != 0 && (lParam >> 16) != 0;
-}
-
-extern "C" int MainDialog16(unsigned window, unsigned message, unsigned wParam, unsigned long lParam) {
-    if (IsControlNotification(message, lParam)) return FALSE;
-    return (int)MainDialogProc((HWND)window, (UINT)message, (WPARAM)wParam, (LPARAM)lParam);
-}
-
-extern "C" int AboutDialog16(unsigned window, unsigned message, unsigned wParam, unsigned long lParam) {
-    if (IsControlNotification(message, lParam)) return FALSE;
-    return (int)AboutDialogProc((HWND)window, (UINT)message, (WPARAM)wParam, (LPARAM)lParam);
 }
 
 // Messages whose lParam carries a text: a near pointer from the shell, a far

@@ -3,9 +3,37 @@
 // main dialog with its class icon, then the message loop. The values, the
 // command line and PumpMessages are shared with the 32-bit edition
 // (shell/startup_common.cpp), as are the window, the results and Browse.
+// It also names the shell's dialog procedures to the platform: their
+// exported entries and the table through which the adapter finds them.
 #include "engine/shell_link.h"
 #include "resources/resource_ids.h"
 #include "shell/shell.h"
+
+extern "C" {
+// thunks16.asm: the exported entries, which call the two routines below.
+void MainDialogEntry(void);
+void AboutDialogEntry(void);
+int MainDialog16(unsigned window, unsigned message, unsigned wParam, unsigned long lParam);
+int AboutDialog16(unsigned window, unsigned message, unsigned wParam, unsigned long lParam);
+}
+
+// A new dialog procedure of the shell takes a row here, an entry here and a
+// DIALOG_CALLBACK line in thunks16.asm.
+const DialogEntry16 DialogEntries16[] = {
+    {MainDialogProc, MainDialogEntry},
+    {AboutDialogProc, AboutDialogEntry},
+};
+const unsigned DialogEntryCount16 = sizeof DialogEntries16 / sizeof DialogEntries16[0];
+
+extern "C" int MainDialog16(unsigned window, unsigned message, unsigned wParam, unsigned long lParam) {
+    if (IsControlNotification(message, lParam)) return FALSE;
+    return (int)MainDialogProc((HWND)window, (UINT)message, (WPARAM)wParam, (LPARAM)lParam);
+}
+
+extern "C" int AboutDialog16(unsigned window, unsigned message, unsigned wParam, unsigned long lParam) {
+    if (IsControlNotification(message, lParam)) return FALSE;
+    return (int)AboutDialogProc((HWND)window, (UINT)message, (WPARAM)wParam, (LPARAM)lParam);
+}
 
 static int OpenTrawlex16(HINSTANCE instance, const char* commandTail, int show, int* exitCode) {
     AppInstance = instance;

@@ -143,7 +143,7 @@ BOOL DestroyWindow(HWND window);
 HDC GetDC(HWND window);
 int16_t ReleaseDC(HWND window, HDC dc);
 // The routines below whose names begin with W16 take the platform's own
-// arguments; the shell reaches them through the layer of include16/shell/winapi.h.
+// arguments; the shell reaches them through the layer of build16/winapi16.h.
 int16_t W16DialogBox(HINSTANCE instance, FARPTR templateName, HWND owner, FARPROC proc);
 void EndDialog(HWND dialog, int16_t result);
 HWND W16CreateDialog(HINSTANCE instance, FARPTR templateName, HWND owner, FARPROC proc);

@@ -3,11 +3,16 @@
 // The shell calls a modest, standard subset (dialogs, controls and their
 // messages, message boxes, the message queue, the common Open dialog, the help
 // engine, the current directory, run-time library loading), so that another
-// Windows edition can compile the same sources against a header of its own.
+// Windows edition can compile the same sources against a header of its own:
+// the 16-bit build, and it alone, defines TRAWLEX_REAL_16.
 #ifndef TRAWLEX_SHELL_WINAPI_H
 #define TRAWLEX_SHELL_WINAPI_H
 
+#if defined(TRAWLEX_REAL_16)
+#include "build16/winapi16.h"
+#else
 #include <windows.h>
 #include <commdlg.h>
+#endif
 
 #endif

@@ -1,7 +1,7 @@
-// The 16-bit edition's stand-in for the Windows header that the dialog shell
+// The 16-bit edition's stand-in for the Windows headers that the dialog shell
 // includes: the names and types the shell's sources use, over the 16-bit
-// platform. Found before src/shell's own winapi.h by the include order of
-// the 16-bit build, so the shell's window code is compiled unchanged.
+// platform. shell/winapi.h includes it in the 16-bit build, so the shell's
+// window code is compiled unchanged.
 //
 // What differs from the 32-bit platform is settled here:
 // - text pointers in message parameters become far pointers into the one
@@ -9,9 +9,9 @@
 // - list-box and combo-box results are 16-bit values, widened with their
 //   sign, so that LB_ERR and LB_ERRSPACE compare as the shell expects;
 // - dialog procedures reach the platform through exported entries and
-//   procedure instances (shell_api16.cpp).
-#ifndef TRAWLEX_BUILD16_SHELL_WINAPI_H
-#define TRAWLEX_BUILD16_SHELL_WINAPI_H
+//   procedure instances (shell_api16.cpp), which the start-up names.
+#ifndef TRAWLEX_BUILD16_WINAPI16_H
+#define TRAWLEX_BUILD16_WINAPI16_H
 
 #include <stddef.h>
 
@@ -48,6 +48,26 @@ struct OPENFILENAME {
     LPCSTR lpstrTitle;
     DWORD Flags;
 };
+
+// A dialog procedure of the shell and the exported entry (thunks16.asm)
+// through which the platform calls it.
+struct DialogEntry16 {
+    DLGPROC proc;
+    void (*entry)(void);
+};
+// startup16.cpp: every procedure that the shell hands to DialogBox or
+// CreateDialog, with its entry. A procedure missing here opens no dialog.
+extern const DialogEntry16 DialogEntries16[];
+extern const unsigned DialogEntryCount16;
+
+// In the 16-bit command message, wParam is the id alone and the notification
+// travels in lParam's upper half. The shell tells clicks from notifications
+// by wParam's upper half, which a 16-bit wParam lacks: an entry answers a
+// notification as the shell answers every notification, unhandled (FALSE),
+// without calling the procedure.
+inline int IsControlNotification(unsigned message, unsigned long lParam) {
+    return message == WM_COMMAND && (lParam & 0xFFFF) != 0 && (lParam >> 16) != 0;
+}
 
 // shell_api16.cpp
 LPARAM FarMessageParam(UINT message, LPARAM lParam);
