@@ -3,6 +3,8 @@
 // Two axes: the width profile (TRAWLEX_PROFILE_16 selects the 16-bit edition's
 // field widths, limits and buffer sizes) and the platform (TRAWLEX_POSIX selects
 // '/' as the directory separator). Everything else in the tree is the same code.
+// The main window's caption is a text of the dialog description
+// (resources/dialogs.txt); the generated resources/resource_ids.h names it MAIN_CAPTION.
 #ifndef TRAWLEX_COMMON_EDITION_H
 #define TRAWLEX_COMMON_EDITION_H
 
@@ -10,7 +12,7 @@
 
 #if defined(TRAWLEX_PROFILE_16)
 
-#define VERSION_TEXT "TRAWLEX/16 1.00"
+#define VERSION_TEXT "TRAWLEX/16 1.00"   // also the NE file's description, read from here by the build
 #define ALL_FILES_PATTERN "*.*"
 // Token-identical to no platform header: the 16-bit build includes none.
 #define MAX_PATH 80
