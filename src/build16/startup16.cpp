@@ -17,8 +17,9 @@ int MainDialog16(unsigned window, unsigned message, unsigned wParam, unsigned lo
 int AboutDialog16(unsigned window, unsigned message, unsigned wParam, unsigned long lParam);
 }
 
-// A new dialog procedure of the shell takes a row here, an entry here and a
-// DIALOG_CALLBACK line in thunks16.asm.
+// A new dialog procedure of the shell takes a row in this table, a routine
+// like the two below, and a DIALOG_CALLBACK line (its exported entry and
+// ordinal) in thunks16.asm.
 const DialogEntry16 DialogEntries16[] = {
     {MainDialogProc, MainDialogEntry},
     {AboutDialogProc, AboutDialogEntry},
