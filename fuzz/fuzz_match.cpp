@@ -3,10 +3,10 @@
 // line and line number of every match); and the whole file scan, ScanText
 // over the text as a file of an in-memory tree, against the reference's
 // result lines, so that chunk boundaries, carries, cut lines and the restores
-// of attempts that cross into a refilled buffer are compared too. Inputs of
-// odd length run on the portable scans, the others on the vector scans the
-// processor has, so that both are held against the reference: the 16-bit
-// edition has only the portable ones.
+// of attempts that cross into a refilled buffer are compared too. The input's
+// length picks one of the scan tiers the processor has, so that every tier
+// is held against the reference (the 16-bit edition has only the portable
+// one).
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -25,12 +25,24 @@
 
 namespace {
 
-int Vectors = 0;   // the scans of this input: 1 vector, 0 portable
+const char* TierName = "";   // the scan tier of this input
+
+// Every scan tier the machine has takes its share of the inputs, chosen by
+// the input's size so that a saved input replays on the same tier.
+void SelectTierFor(size_t size) {
+    int levels[SCAN_TIER_LEVELS];
+    int n = 0;
+    for (int level = 0; level < SCAN_TIER_LEVELS; level++)
+        if (ScanTierAvailable(level)) levels[n++] = level;
+    int level = levels[size % (size_t)n];
+    ScanSelectTier(level);
+    TierName = ScanTierName(level);
+}
 
 void Check(const std::string& why, const char* mode, const FuzzCase& c) {
     if (why.empty()) return;
     fprintf(stderr, "%s, %s scans: pattern of %zu bytes, text of %zu bytes, flags %u: %s\n", mode,
-            Vectors ? "vector" : "portable", c.pattern.size(), c.text.size(), c.flags, why.c_str());
+            TierName, c.pattern.size(), c.text.size(), c.flags, why.c_str());
     abort();
 }
 
@@ -83,8 +95,7 @@ std::string CompareFileScan(const std::string& pattern, const std::string& text,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzCase c;
     if (!ReadFuzzCase(data, size, &c)) return 0;
-    Vectors = size % 2 == 0;
-    ScanUseVectors(Vectors);
+    SelectTierFor(size);
     unsigned options = 0;
     if (c.flags & 1) options |= OPT_CASE_SENSITIVE;
     if (c.flags & 2) options |= OPT_ALL_LINES;

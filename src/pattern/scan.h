@@ -52,9 +52,24 @@ const unsigned char* FindByteRunStart(const unsigned char* from, const unsigned 
 // The number of LFs in from..to, both included (0 when from is beyond to).
 uint32_t CountLineEnds(const unsigned char* from, const unsigned char* to);
 
-// Chooses between the vector scans (where the processor has them) and the
-// portable ones, which give the same answers; returns the previous choice.
-// Vectors are used by default wherever they are available.
-int ScanUseVectors(int enabled);
+// The scan tiers, lowest first. Every tier gives the portable scans' answers;
+// a build has the tiers its processor family can have, and a run uses the
+// best one the processor has unless told otherwise.
+enum ScanTierLevel {
+    SCAN_TIER_PORTABLE = 0,
+    SCAN_TIER_SSE2 = 1,
+    SCAN_TIER_AVX2 = 2,
+    SCAN_TIER_LEVELS = 3
+};
+
+// 1 when this build has the tier and the processor can run it.
+int ScanTierAvailable(int level);
+
+// Its short name ("portable", "sse2", ...), or "" for a level that is none.
+const char* ScanTierName(int level);
+
+// Makes `level` the tier of every later scan and returns the one before; an
+// unavailable level changes nothing and gives -1.
+int ScanSelectTier(int level);
 
 #endif

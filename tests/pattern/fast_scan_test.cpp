@@ -1,5 +1,5 @@
 // The fast scans against the plain rules. FindElement and CountLineEnds run
-// with the vector scans and with the portable ones over random stretches, and
+// on every scan tier the machine has over random stretches, and
 // every answer is held against a byte-at-a-time model of the rule written
 // here. The matcher's first-search shortcuts (lines that begin with a
 // literal, runs of one-byte elements) are held against the reference model
@@ -66,16 +66,35 @@ PatternElement Element(int kind, int length, int fold, uintptr_t data) {
 
 long Offset(const unsigned char* p, const unsigned char* base) { return p ? (long)(p - base) : -1; }
 
-// Runs `body` once with the vector scans and once with the portable ones,
-// stopping at a fatal failure; callers wrap it in ASSERT_NO_FATAL_FAILURE so
-// that one fault ends the test instead of failing every round after it.
+// Runs `body` once on every scan tier the machine has, from the best down to
+// the portable one, stopping at a fatal failure; callers wrap it in
+// ASSERT_NO_FATAL_FAILURE so that one fault ends the test instead of failing
+// every round after it. `body` is given the tier's name for its messages.
 template <typename Body>
-void BothWays(Body body) {
-    for (int vectors = 1; vectors >= 0 && !::testing::Test::HasFatalFailure(); vectors--) {
-        int was = ScanUseVectors(vectors);
-        body(vectors);
-        ScanUseVectors(was);
+void EveryTier(Body body) {
+    for (int level = SCAN_TIER_LEVELS - 1; level >= 0 && !::testing::Test::HasFatalFailure();
+         level--) {
+        int was = ScanSelectTier(level);
+        if (was < 0) continue;
+        body(ScanTierName(level));
+        ScanSelectTier(was);
     }
+}
+
+// A run starts on the best tier the processor has, every test above puts
+// back the tier it found, and a level this machine lacks changes nothing.
+TEST(FastScan, TierChoiceStartsAtTheBestAndRefusesAbsentTiers) {
+    int best = SCAN_TIER_PORTABLE;
+    for (int level = 0; level < SCAN_TIER_LEVELS; level++)
+        if (ScanTierAvailable(level)) best = level;
+    EXPECT_EQ(ScanTierAvailable(SCAN_TIER_PORTABLE), 1);
+    int was = ScanSelectTier(SCAN_TIER_PORTABLE);
+    EXPECT_EQ(was, best);
+    for (int absent : {-1, (int)SCAN_TIER_LEVELS}) {
+        EXPECT_EQ(ScanTierAvailable(absent), 0);
+        EXPECT_EQ(ScanSelectTier(absent), -1);
+    }
+    EXPECT_EQ(ScanSelectTier(was), SCAN_TIER_PORTABLE);
 }
 
 // One stretch: an exactly sized block, so a read past `to` is a read past the
@@ -149,9 +168,9 @@ TEST(FastScan, StringsMatchTheRule) {
         long want = Offset(ModelString(from, to, text.data(), (int)lit.size(), folded_first,
                                        !case_sensitive),
                            from);
-        ASSERT_NO_FATAL_FAILURE(BothWays([&](int vectors) {
+        ASSERT_NO_FATAL_FAILURE(EveryTier([&](const char* tier) {
             long got = Offset(FindElement(from, to, from, to, &e, compare, case_sensitive), from);
-            ASSERT_EQ(got, want) << "round " << round << " vectors " << vectors << " length "
+            ASSERT_EQ(got, want) << "round " << round << " tier " << tier << " length "
                                  << lit.size() << " stretch " << size;
         }));
     }
@@ -203,14 +222,14 @@ TEST(FastScan, CharactersAndClassesMatchTheRule) {
             block.push_back(member);
         }
 
-        ASSERT_NO_FATAL_FAILURE(BothWays([&](int vectors) {
+        ASSERT_NO_FATAL_FAILURE(EveryTier([&](const char* tier) {
             CompareFn compare = case_sensitive ? CompareExact : CompareFolded;
             ASSERT_EQ(Offset(FindElement(from, to, from, to, &ch, compare, case_sensitive), from),
                       want_char)
-                << "round " << round << " char " << (int)c << " vectors " << vectors;
+                << "round " << round << " char " << (int)c << " tier " << tier;
             ASSERT_EQ(Offset(FindElement(from, to, from, to, &cl, compare, case_sensitive), from),
                       want_class)
-                << "round " << round << " vectors " << vectors;
+                << "round " << round << " tier " << tier;
         }));
     }
 }
@@ -296,17 +315,17 @@ TEST(FastScan, RunsOfOneByteElementsMatchTheRule) {
         const unsigned char* from = block.data();
         const unsigned char* to = block.data() + n - 1;
         long want = Offset(ModelByteRun(from, to, run, case_sensitive), from);
-        ASSERT_NO_FATAL_FAILURE(BothWays([&](int vectors) {
+        ASSERT_NO_FATAL_FAILURE(EveryTier([&](const char* tier) {
             const unsigned char* hit = &block[0];
             const unsigned char* on = FindByteRunStart(from, to, run.data(), (int)run.size(),
                                                        case_sensitive, &hit);
             if (hit) {
-                ASSERT_EQ(Offset(hit, from), want) << "round " << round << " vectors " << vectors;
+                ASSERT_EQ(Offset(hit, from), want) << "round " << round << " tier " << tier;
                 ASSERT_EQ(on, hit);
             } else {
                 ASSERT_TRUE(on >= from && on <= to + 1) << "round " << round;
                 ASSERT_EQ(Offset(ModelByteRun(on, to, run, case_sensitive), from), want)
-                    << "round " << round << " vectors " << vectors << " looked up to "
+                    << "round " << round << " tier " << tier << " looked up to "
                     << (on - from);
             }
         }));
@@ -321,10 +340,10 @@ TEST(FastScan, EmptyStretchesReadNothing) {
     PatternElement elements[] = {Element(EK_CHAR, 1, 1, 'a'), Element(EK_CHAR, 1, 0, 'a'),
                                  Element(EK_STRING, 2, 1, (uintptr_t)text),
                                  Element(EK_CLASS, 1, 0, (uintptr_t)table)};
-    BothWays([&](int vectors) {
+    EveryTier([&](const char* tier) {
         for (const PatternElement& e : elements) {
             EXPECT_EQ(FindElement(&one + 1, &one, &one, &one, &e, CompareFolded, 0), nullptr)
-                << "kind " << e.kind << " vectors " << vectors;
+                << "kind " << e.kind << " tier " << tier;
             EXPECT_EQ(FindElement(&one + 1, &one, &one, &one, &e, CompareExact, 1), nullptr);
         }
         EXPECT_EQ(CountLineEnds(&one + 1, &one), 0u);
@@ -345,8 +364,8 @@ TEST(FastScan, LineEndCountsMatchTheRule) {
         const unsigned char* to = block.data() + n;
         uint32_t want = 0;
         for (const unsigned char* p = from; p <= to; p++) want += *p == '\n';
-        ASSERT_NO_FATAL_FAILURE(BothWays([&](int vectors) {
-            ASSERT_EQ(CountLineEnds(from, to), want) << "round " << round << " vectors " << vectors;
+        ASSERT_NO_FATAL_FAILURE(EveryTier([&](const char* tier) {
+            ASSERT_EQ(CountLineEnds(from, to), want) << "round " << round << " tier " << tier;
         }));
     }
 }
@@ -390,10 +409,10 @@ TEST(FastScan, FirstSearchShortcutsAgreeWithTheModel) {
             unsigned options = OPT_ALL_LINES | OPT_LINE_NUMBERS;
             if (Below(&r, 2)) options |= OPT_CASE_SENSITIVE;
             if (Below(&r, 4) == 0) options &= ~(unsigned)OPT_LINE_NUMBERS;
-            ASSERT_NO_FATAL_FAILURE(BothWays([&](int vectors) {
+            ASSERT_NO_FATAL_FAILURE(EveryTier([&](const char* tier) {
                 ASSERT_EQ(CompareLines(c.pattern, text, options), "")
-                    << c.pattern << " round " << round << " options " << options << " vectors "
-                    << vectors;
+                    << c.pattern << " round " << round << " options " << options << " tier "
+                    << tier;
             }));
         }
     }

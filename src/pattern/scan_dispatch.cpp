@@ -1,0 +1,142 @@
+// The scans' dispatcher: finds where one compiled element can begin within a
+// stretch of text, counts line ends, and keeps the scan tier every scan goes
+// through. The processor is asked once, before the first scan, and the best
+// tier it runs is kept; tests may choose any other tier it runs. Each tier
+// is one file and one row below.
+#include "pattern/scan_tiers.h"
+
+#include <string.h>
+
+namespace {
+
+// Lowest first; the first row is always there.
+const ScanTier* const Tiers[] = {
+    &PortableScans,
+#if SCAN_HAS_SSE2
+    &Sse2Scans,
+#endif
+#if SCAN_HAS_AVX2
+    &Avx2Scans,
+#endif
+};
+const int TIER_ROWS = (int)(sizeof Tiers / sizeof Tiers[0]);
+
+const ScanTier* Chosen = 0;   // null until the processor has been asked
+
+const ScanTier* BestTier() {
+    for (int i = TIER_ROWS - 1; i > 0; i--) {
+        if (Tiers[i]->present()) return Tiers[i];
+    }
+    return Tiers[0];
+}
+
+inline const ScanTier* Tier() {
+    if (!Chosen) Chosen = BestTier();
+    return Chosen;
+}
+
+const ScanTier* TierAt(int level) {
+    for (int i = 0; i < TIER_ROWS; i++) {
+        if (Tiers[i]->level == level) return Tiers[i];
+    }
+    return 0;
+}
+
+// First byte equal to `c` in from..to; the caller has checked from <= to.
+const unsigned char* FindByteExact(const unsigned char* from, const unsigned char* to,
+                                   unsigned char c) {
+    return (const unsigned char*)memchr(from, c, (size_t)(to - from) + 1);
+}
+
+const unsigned char* FindByteFolded(const unsigned char* from, const unsigned char* to,
+                                    unsigned char c) {
+    ByteChoice choice = ScanChoice(c, 1);
+    if (choice.none) return 0;
+    if (choice.a == choice.b) return FindByteExact(from, to, c);
+    return Tier()->find_folded_byte(from, to, c);
+}
+
+const unsigned char* FindString(const unsigned char* from, const unsigned char* to,
+                                const PatternElement* element, CompareFn compare,
+                                int folded) {
+    const unsigned char* text = ElementText(element);
+    EdInt length = element->length;
+    // The last character is tested by the compare's own rule; a compare
+    // other than the two known ones keeps the first-character filter.
+    if (from <= to && length >= 2 && (compare == CompareExact || compare == CompareFolded)) {
+        ByteChoice first = ScanChoice(text[0], folded);
+        if (first.none) return 0;
+        ByteChoice last = TestChoice(text[length - 1], compare == CompareFolded);
+        return Tier()->find_string(from, to, text, length, compare, folded, first, last);
+    }
+    return FindStringPortable(from, to, text, length, compare, folded);
+}
+
+const unsigned char* FindNotLf(const unsigned char* from, const unsigned char* to) {
+    for (const unsigned char* p = from; p <= to; p++) {
+        if (*p != '\n') return p;
+    }
+    return 0;
+}
+
+}  // namespace
+
+const unsigned char* FindByte(const unsigned char* from, const unsigned char* to,
+                              unsigned char c, int folded) {
+    if (from > to) return 0;
+    return folded ? FindByteFolded(from, to, c) : FindByteExact(from, to, c);
+}
+
+const unsigned char* FindElement(const unsigned char* from, const unsigned char* to,
+                                 const unsigned char* line_start, const unsigned char* line_end,
+                                 const PatternElement* element, CompareFn compare,
+                                 int case_sensitive) {
+    // Letter-free literals take the exact scan even in a case-insensitive search.
+    int folded = !case_sensitive && element->fold;
+    switch (element->kind) {
+    case EK_CHAR:
+        return FindByte(from, to, ElementChar(element), folded);
+    case EK_STRING:
+        return FindString(from, to, element, compare, folded);
+    case EK_CLASS:
+        return Tier()->find_class_member(from, to, ElementTable(element));
+    case EK_ANY_CHAR:
+        return FindNotLf(from, to);
+    case EK_LINE_START:
+        return from == line_start ? from : 0;
+    case EK_LINE_END:
+        return line_end;
+    default:
+        // EK_ANYTHING is the matcher's own business and is never searched for.
+        return 0;
+    }
+}
+
+const unsigned char* FindByteRunStart(const unsigned char* from, const unsigned char* to,
+                                      const PatternElement* elements, int count,
+                                      int case_sensitive, const unsigned char** hit) {
+    *hit = 0;
+    return Tier()->find_byte_run(from, to, elements, count, case_sensitive, hit);
+}
+
+uint32_t CountLineEnds(const unsigned char* from, const unsigned char* to) {
+    if (from > to) return 0;
+    return Tier()->count_line_ends(from, to);
+}
+
+int ScanTierAvailable(int level) {
+    const ScanTier* tier = TierAt(level);
+    return tier && tier->present();
+}
+
+const char* ScanTierName(int level) {
+    const ScanTier* tier = TierAt(level);
+    return tier ? tier->name : "";
+}
+
+int ScanSelectTier(int level) {
+    if (!ScanTierAvailable(level)) return -1;
+    int was = Tier()->level;
+    Chosen = TierAt(level);
+    return was;
+}
