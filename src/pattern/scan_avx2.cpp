@@ -95,7 +95,7 @@ __attribute__((target("avx2"), noinline)) const unsigned char* FindStringAvx2(
         }
         i += 64;
     }
-    return FindStringSse2<Pairs>(from + i, to, text, length, compare, folded, first, last);
+    return FindStringSse2(from + i, to, text, length, compare, folded, first, last);
 }
 
 const unsigned char* FindStringWide(const unsigned char* from, const unsigned char* to,

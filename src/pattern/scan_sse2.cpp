@@ -44,29 +44,13 @@ SCAN_SSE2_TARGET inline const unsigned char* FindEitherSse2(const unsigned char*
     return 0;
 }
 
-SCAN_SSE2_TARGET const unsigned char* FindStringSse2Entry(
-    const unsigned char* from, const unsigned char* to, const unsigned char* text, EdInt length,
-    CompareFn compare, int folded, ByteChoice first, ByteChoice last) {
-    if (!ChoicesArePairs(first, last))
-        return FindStringSse2<0>(from, to, text, length, compare, folded, first, last);
-    return FindStringSse2<1>(from, to, text, length, compare, folded, first, last);
-}
-
-}  // namespace
-
-SCAN_SSE2_TARGET const unsigned char* FindFoldedByteSse2(const unsigned char* from,
-                                                         const unsigned char* to,
-                                                         unsigned char c) {
-    return FindEitherSse2(from, to, c, UpperByte(c));
-}
-
 // Tests 16 start positions at once on the run's first and last characters and
 // compares only where both agree. Positions whose last character would lie
 // beyond `to` are left to the portable loop, which gives the same answer for
 // them (the leftmost full match, or none). Pairs: the folded form, which
 // accepts either of two bytes at each end.
 template <int Pairs>
-SCAN_SSE2_TARGET __attribute__((noinline)) const unsigned char* FindStringSse2(
+SCAN_SSE2_TARGET __attribute__((noinline)) const unsigned char* StringLoopSse2(
     const unsigned char* from, const unsigned char* to, const unsigned char* text, EdInt length,
     CompareFn compare, int folded, ByteChoice first, ByteChoice last) {
     const __m128i f1 = _mm_set1_epi8((char)first.a);
@@ -97,12 +81,24 @@ SCAN_SSE2_TARGET __attribute__((noinline)) const unsigned char* FindStringSse2(
     return FindStringPortable(p, to, text, length, compare, folded);
 }
 
-template const unsigned char* FindStringSse2<0>(const unsigned char*, const unsigned char*,
-                                                const unsigned char*, EdInt, CompareFn, int,
-                                                ByteChoice, ByteChoice);
-template const unsigned char* FindStringSse2<1>(const unsigned char*, const unsigned char*,
-                                                const unsigned char*, EdInt, CompareFn, int,
-                                                ByteChoice, ByteChoice);
+}  // namespace
+
+SCAN_SSE2_TARGET const unsigned char* FindFoldedByteSse2(const unsigned char* from,
+                                                         const unsigned char* to,
+                                                         unsigned char c) {
+    return FindEitherSse2(from, to, c, UpperByte(c));
+}
+
+SCAN_SSE2_TARGET const unsigned char* FindStringSse2(const unsigned char* from,
+                                                     const unsigned char* to,
+                                                     const unsigned char* text, EdInt length,
+                                                     CompareFn compare, int folded,
+                                                     ByteChoice first, ByteChoice last) {
+    if (!ChoicesArePairs(first, last))
+        return StringLoopSse2<0>(from, to, text, length, compare, folded, first, last);
+    return StringLoopSse2<1>(from, to, text, length, compare, folded, first, last);
+}
+
 
 // Byte counters take at most 255 blocks before they are summed.
 SCAN_SSE2_TARGET uint32_t CountLineEndsSse2(const unsigned char* from, const unsigned char* to) {
@@ -127,7 +123,7 @@ SCAN_SSE2_TARGET uint32_t CountLineEndsSse2(const unsigned char* from, const uns
 
 const ScanTier Sse2Scans = {
     SCAN_TIER_SSE2, "sse2", ProcessorHasSse2,
-    FindFoldedByteSse2, FindStringSse2Entry, FindClassMemberPortable, NoByteRunScan,
+    FindFoldedByteSse2, FindStringSse2, FindClassMemberPortable, NoByteRunScan,
     CountLineEndsSse2,
 };
 

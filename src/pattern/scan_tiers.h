@@ -126,7 +126,6 @@ inline unsigned LowestBit(unsigned bits) { return (unsigned)__builtin_ctz(bits);
 SCAN_SSE2_TARGET const unsigned char* FindFoldedByteSse2(const unsigned char* from,
                                                          const unsigned char* to,
                                                          unsigned char c);
-template <int Pairs>
 SCAN_SSE2_TARGET const unsigned char* FindStringSse2(const unsigned char* from,
                                                      const unsigned char* to,
                                                      const unsigned char* text, EdInt length,
