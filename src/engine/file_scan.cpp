@@ -119,10 +119,15 @@ int FillBuffer(const char* name, PlatFile file, unsigned char* buffer, ReadState
 int ScanFill(void* context, ReadState* rs) {
     FileScan* scan = (FileScan*)context;
     uint32_t before = rs->bytes_read;
+    // A forced LF with text after it cut a line at the chunk's end. The
+    // matcher counted it as a line end; the rest of the line keeps the line's
+    // number, and so does every line after it.
+    int continues_cut_line = rs->forced_lf;
     int result =
         FillBuffer(scan->name, scan->file, scan->buffer, rs, scan->error_text, &scan->at_eof);
     if (rs->bytes_read < before) scan->beyond_offsets = 1;
     if (result != 0) return result;
+    if (continues_cut_line && (scan->options & OPT_LINE_NUMBERS)) rs->line_number--;
     if ((scan->options & OPT_FAST_RESPONSE) && !PumpMessages(0)) {
         ResultValues stopped;
         SetPathResult(&stopped, RESULT_TERMINATED, "", "");

@@ -10,7 +10,9 @@
 #include "common/trawlex.h"
 
 // The reading and scanning position. The matcher owns pos, line_start,
-// line_end, element and line_number while it runs; the file side owns the rest.
+// line_end, element and line_number while it runs; the file side owns the
+// rest, and its refill takes back the count of a forced LF that cut a line,
+// which is no line end of the file.
 struct ReadState {
     unsigned char* buffer;        // first byte of the region
     uint32_t bytes_read;          // file offset just after the last byte read

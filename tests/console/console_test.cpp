@@ -240,8 +240,9 @@ TEST_F(ConsoleTest, AHostileTreeIsSearchedToTheEndWithoutOpeningSpecialFiles) {
     if (mknod(tree.Path("d/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
         printf("no device node: not running as root\n");
 
-    // The 1 MiB line is cut at every chunk's end; the needle begins piece 33.
-    const std::string matches = "d/big.txt:  [33]  needle" + std::string(122, 'm') + "....\n" +
+    // The 1 MiB line is cut at every chunk's end; the needle begins piece 33,
+    // which is still the file's first line.
+    const std::string matches = "d/big.txt:  [1]  needle" + std::string(122, 'm') + "....\n" +
                                 "d/cr.txt:  [1]  one\rtwo needle\rthree\n"
                                 "d/empty.txt:  ** No match **\n"
                                 "d/high.txt:  [1]  \x80\xff needle \xe9\n"

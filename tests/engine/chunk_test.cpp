@@ -52,11 +52,42 @@ TEST_F(ChunkTest, LinesStraddlingChunksKeepTheirTextAndNumbers) {
 TEST_F(ChunkTest, ALineWithoutAnLfNearTheChunkEndIsCutThereIntoTwo) {
     tree.File("long.txt", "A\n" + std::string(40000, 'x') + "\nB\n");
     const std::string x128(128, 'x');
-    Expect("long.txt", "<B", OPT_LINE_NUMBERS, {"long.txt:  [4]  B"});
+    Expect("long.txt", "<B", OPT_LINE_NUMBERS, {"long.txt:  [3]  B"});
     Expect("long.txt", "x>", OPT_ALL_LINES | OPT_LINE_NUMBERS,
-           {"long.txt:", "  [2]  ...." + x128, "  [3]  ...." + x128});
+           {"long.txt:", "  [2]  ...." + x128, "  [2]  ...." + x128});
     Expect("long.txt", "<x", OPT_ALL_LINES | OPT_LINE_NUMBERS,
-           {"long.txt:", "  [2]  " + x128 + "....", "  [3]  " + x128 + "...."});
+           {"long.txt:", "  [2]  " + x128 + "....", "  [2]  " + x128 + "...."});
+}
+
+// The LF that cuts a line is the scan's, not the file's: both pieces carry
+// the line's own number and the lines after it keep theirs, whichever chunk
+// the cut falls at; without numbers the lines are the same but for them.
+TEST_F(ChunkTest, BothPiecesOfACutLineAndTheLinesAfterItKeepTheFileLineNumbers) {
+    // Longer than a chunk and its look-back together: cut exactly once.
+    const std::string cut_line = "FIRST" + std::string(40000, 'x') + "SECOND";
+    const std::string tail = cut_line + "\nAFTER\n\nEND\n";
+    struct Case {
+        const char* where;
+        std::string before;
+        unsigned long line;   // the cut line's number
+    } cases[] = {
+        {"first chunk", "A\n", 2},
+        {"later chunk", Filler(2 * SCAN_CHUNK + 501), FillerLines(2 * SCAN_CHUNK + 501) + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        tree.File("cut.txt", c.before + tail);
+        for (unsigned numbers : {0u, (unsigned)OPT_LINE_NUMBERS}) {
+            auto n = [&](unsigned long line) { return numbers ? Numbered(line) : std::string(); };
+            Expect("cut.txt", "[FSAE][IENF][RCDT]", OPT_ALL_LINES | OPT_CASE_SENSITIVE | numbers,
+                   {"cut.txt:", "  " + n(c.line) + "FIRST" + std::string(123, 'x') + "....",
+                    "  " + n(c.line) + "...." + std::string(122, 'x') + "SECOND",
+                    "  " + n(c.line + 1) + "AFTER", "  " + n(c.line + 3) + "END"});
+            Expect("cut.txt", "SECOND", numbers,
+                   {"cut.txt:  " + n(c.line) + "...." + std::string(122, 'x') + "SECOND"});
+            Expect("cut.txt", "<END", numbers, {"cut.txt:  " + n(c.line + 3) + "END"});
+        }
+    }
 }
 
 TEST_F(ChunkTest, AnEmptyLineLastInAChunkIsTriedAndCounted) {
@@ -116,7 +147,7 @@ TEST_F(ChunkTest, AFailedCrossingIntoARefilledBufferResumesWithTheNextLine) {
     const std::string cut = std::string(1000, 'c') + "x" + std::string(SCAN_CHUNK - 3 - 1001, 'c');
     tree.File("r.txt", "ax\n" + cut + std::string(32000, 'c') + "\n" +
                            std::string(SCAN_CHUNK + 100, 'c') + "\nax\n\n\nyes\n");
-    Expect("r.txt", "x>*>*>y", OPT_LINE_NUMBERS, {"r.txt:  [8]  ax"});
+    Expect("r.txt", "x>*>*>y", OPT_LINE_NUMBERS, {"r.txt:  [7]  ax"});
 }
 
 TEST_F(ChunkTest, TheLastLineIsScannedWhetherOrNotItEndsInAnLf) {

@@ -435,7 +435,7 @@ bool RefMatchName(const RefPattern& pattern, const std::string& name, unsigned o
     return a.outcome == ATTEMPT_MATCHED;
 }
 
-std::string RefScanLines(const std::string& f) {
+std::string RefScanLines(const std::string& f, std::vector<size_t>* cuts) {
     // Reads of 32768 bytes; the last LF is looked for in the read's last 2049
     // bytes only; without one a forced LF cuts the line at the read's end.
     const size_t chunk = 32768, window = 2049;
@@ -456,6 +456,7 @@ std::string RefScanLines(const std::string& f) {
             line_from = lf + 1;
         } else {
             out.append(f, line_from, o + n - line_from);
+            if (cuts && o + n < f.size()) cuts->push_back(out.size());
             out.push_back('\n');
             line_from = o + n;
         }
@@ -537,8 +538,16 @@ std::vector<std::string> RefScanFile(const RefPattern& pattern, const std::strin
                                      const std::string& file_text, unsigned options,
                                      uint32_t* files_found) {
     std::vector<std::string> lines;
-    std::string s = RefScanLines(file_text);
+    std::vector<size_t> cuts;
+    std::string s = RefScanLines(file_text, &cuts);
     std::vector<RefMatch> matches = RefMatchLines(pattern, s, options);
+    // The file's own lines: an LF that cut a line before the match's line
+    // is not counted.
+    for (RefMatch& m : matches) {
+        uint32_t before = 0;
+        for (size_t cut : cuts) before += cut < m.line_start;
+        m.line_number -= before;
+    }
     for (size_t i = 0; i < matches.size(); i++) {
         std::string line;
         if (options & OPT_ALL_LINES) {

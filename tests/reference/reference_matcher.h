@@ -43,11 +43,13 @@ struct RefMatch {
 };
 
 // The text as the scan sees it: every line ends in an LF, a forced one where
-// the chunking cuts a long line or the file ends without one.
-std::string RefScanLines(const std::string& file_text);
+// the chunking cuts a long line or the file ends without one. `cuts` (when
+// given) receives the offset of each forced LF that cuts a line, which ends
+// no line of the file.
+std::string RefScanLines(const std::string& file_text, std::vector<size_t>* cuts = nullptr);
 
 // File mode over the lines of RefScanLines: every match in order (the first
-// only, unless OPT_ALL_LINES).
+// only, unless OPT_ALL_LINES), numbered by the LFs of `lines`.
 std::vector<RefMatch> RefMatchLines(const RefPattern& pattern, const std::string& lines,
                                     unsigned options);
 

@@ -162,8 +162,10 @@ TEST(ReferenceMatch, WindowAroundTheMatch) {
 TEST(ReferenceScanLines, ChunkCuts) {
     // A line longer than the look-back at the end of a full chunk is cut there.
     std::string longline(40000, 'a');
-    std::string s = RefScanLines(longline + "\nb");
+    std::vector<size_t> cuts;
+    std::string s = RefScanLines(longline + "\nb", &cuts);
     EXPECT_EQ(s, std::string(32768, 'a') + "\n" + std::string(40000 - 32768, 'a') + "\nb\n");
+    EXPECT_EQ(cuts, std::vector<size_t>{32768});   // the LF that no line of the file has
     // An LF within the last 2049 bytes of the chunk keeps the next line whole.
     std::string near = std::string(32768 - 2049, 'x') + "\n" + std::string(4000, 'y') + "\n";
     EXPECT_EQ(RefScanLines(near), near);

@@ -473,6 +473,20 @@ TEST_F(Searching, ErrorTextNamesTheOffendingItem) {
     EXPECT_EQ(ItemText(CTL_CURRENT_FILE), "Completed  (0 files found)");
 }
 
+// A line longer than a chunk reaches the list as two pieces: both carry the
+// line's own number, and the line after it keeps its number in the file.
+TEST_F(Searching, BothPiecesOfACutLineShowTheLinesOwnNumber) {
+    tree_.File("long.txt", "A\nFIRST" + std::string(40000, 'x') + "SECOND\nAFTER\n");
+    OpenWindow();
+    for (int id : {CTL_ALL_LINES, CTL_LINE_NUMBERS, CTL_CASE_SENSITIVE}) SetCheck(id, true);
+    Search("long.txt", "[FSA][IEF][RCT]");
+    EXPECT_EQ(ResultLines(), (Strings{"long.txt:", "  [2]  FIRST" + std::string(123, 'x') + "....",
+                                      "  [2]  ...." + std::string(122, 'x') + "SECOND",
+                                      "  [3]  AFTER"}));
+    EXPECT_EQ(ItemText(CTL_CURRENT_FILE), "Completed  (1 file found)");
+    EXPECT_EQ(CloseAndRun(), 0);
+}
+
 // ---------------------------------------------------------------- the state table
 
 class StateTable : public ShellTest {};
