@@ -1,7 +1,8 @@
 // Pattern compiler: one state machine that reads the pattern text a character
-// at a time and turns it into PatternElement records. The element under
-// construction is held apart and stored only at Commit, so the caller's array
-// is never written past its capacity. Blocks come from PatternMemory; on every
+// at a time and turns it into PatternElement records; each state hands its
+// work to a named step. The element under construction is held apart and
+// stored only when committed, so the caller's array is never written past
+// its capacity. Blocks come from PatternMemory; on every
 // failure the block of the element under construction is given back, and the
 // completed elements' blocks belong to the caller.
 #include "pattern/compiler.h"
@@ -86,26 +87,300 @@ void ReleasePattern(PatternElement* elements, int count) {
     }
 }
 
+namespace {
+
+// The current pattern character as the reader decoded it.
+struct PatternChar {
+    unsigned ch;
+    int at_end;         // the pattern's own NUL, not a code 0 from an escape
+    int meta;           // a metacharacter (or LF), which ends a literal run
+    int class_syntax;   // ~ - or ] as class syntax, not escaped
+};
+
+// A class under construction: what a member sets its table entries to (0
+// once the class is negated), the members so far, and a range's first end.
+struct ClassBuild {
+    int member_value;
+    long member_count;
+    int range_pending;
+    unsigned range_start;
+};
+
+// One compile: the pattern text and the position in it, the element under
+// construction (held apart until it is committed, with the block it owns),
+// and the completed elements in the caller's array.
+struct Compile {
+    const unsigned char* src;
+    long at;   // an index, so that "one before the first character" needs no pointer
+    PatternChar pc;
+    int case_sensitive;
+    int gap_pending, in_string, in_class, reread;
+    PatternElement current;
+    void* current_block;   // owned by `current` until CommitElement hands it to the array
+    unsigned char literal_buffer[LITERAL_BUFFER_SIZE];
+    ClassBuild cls;
+    PatternElement* elements;
+    int* count;
+    int capacity;
+};
+
+// ^x and the hex digits after it, any number of them, modulo 256; `at` rests
+// on the last one.
+int DecodeHexEscape(const unsigned char* src, long* at, unsigned* ch) {
+    if (HexValue(src[*at + 1]) < 0) return ERR_INVALID_HEX;
+    unsigned value = 0;
+    while (HexValue(src[*at + 1]) >= 0) {
+        (*at)++;
+        value = (value * 16 + (unsigned)HexValue(src[*at])) & 0xFF;
+    }
+    *ch = value;
+    return 0;
+}
+
+// ^ and the decimal digits from `at` on, modulo 256; `at` rests on the last one.
+unsigned DecodeDecimalEscape(const unsigned char* src, long* at) {
+    unsigned value = src[*at] - '0';
+    while (src[*at + 1] >= '0' && src[*at + 1] <= '9') {
+        (*at)++;
+        value = (value * 10 + (src[*at] - '0')) % 256;
+    }
+    return value;
+}
+
+// The escape whose caret is at `at`; `at` rests on its last character. A
+// character escaped as itself is literal: never syntax.
+int DecodeEscape(const unsigned char* src, long* at, unsigned* ch, int* literal) {
+    (*at)++;
+    unsigned esc = src[*at];
+    if (esc == 0) return ERR_EXPRESSION_INCOMPLETE;
+    if (esc == 'n') {
+        *ch = '\n';
+    } else if (esc == 'r') {
+        *ch = '\r';
+    } else if (esc == 't') {
+        *ch = '\t';
+    } else if (esc == 'x') {
+        return DecodeHexEscape(src, at, ch);
+    } else if (esc >= '0' && esc <= '9') {
+        *ch = DecodeDecimalEscape(src, at);
+    } else {
+        *ch = esc;
+        *literal = 1;
+    }
+    return 0;
+}
+
+// The next pattern character, escapes decoded, and what it is to the syntax.
+int ReadPatternChar(Compile* c) {
+    PatternChar* pc = &c->pc;
+    int literal = 0;
+    c->at++;
+    pc->ch = c->src[c->at];
+    pc->at_end = (pc->ch == 0);
+    if (pc->ch == '^') {
+        int result = DecodeEscape(c->src, &c->at, &pc->ch, &literal);
+        if (result != 0) return result;
+        // Whatever an escape produced, a code 0 among it is a character.
+        pc->at_end = 0;
+    }
+    pc->meta = !pc->at_end && (pc->ch == '\n' || (!literal && IsOneOf(pc->ch, "*?<>[]")));
+    pc->class_syntax = !literal && IsOneOf(pc->ch, "~-]");
+    return 0;
+}
+
+void BeginElement(Compile* c) {
+    c->current.kind = EK_CHAR;
+    c->current.fold = 0;
+    c->current.length = 1;
+    c->current.gap = c->gap_pending;
+    c->current.data = 0;
+}
+
+// One more character of a literal run, in lower case unless the search is
+// case-sensitive; a run with a letter is folded.
+int AppendLiteral(Compile* c) {
+    PatternElement* e = &c->current;
+    if (e->length == MAX_LITERAL) return ERR_STRING_TOO_LONG;
+    unsigned ch = c->pc.ch;
+    if (c->case_sensitive) {
+        c->literal_buffer[e->length] = (unsigned char)ch;
+    } else {
+        c->literal_buffer[e->length] = FoldByte((unsigned char)ch);
+        if (IsAsciiLetter(ch)) e->fold = 1;
+    }
+    e->length++;
+    return 0;
+}
+
+// A finished literal run: one character in place, a longer run in a block of its own.
+int EndLiteral(Compile* c) {
+    PatternElement* e = &c->current;
+    if (e->length == 1) {
+        e->kind = EK_CHAR;
+        e->data = c->literal_buffer[0];
+        return 0;
+    }
+    unsigned size = (unsigned)e->length + 1;
+    unsigned char* block = (unsigned char*)TakeBlock(size);
+    if (!block) return ERR_OUT_OF_MEMORY;
+    // The run may hold code 0 from an escape: copy by length, not by terminator.
+    memcpy(block, c->literal_buffer, (size_t)e->length);
+    block[e->length] = 0;
+    e->data = (ElementData)(uintptr_t)block;
+    c->current_block = block;
+    return 0;
+}
+
+// What a metacharacter makes of the element under construction.
+CompileState Metacharacter(Compile* c, int* result) {
+    switch (c->pc.ch) {
+    case '*':
+        c->gap_pending = 1;
+        return CS_READ;
+    case '?':
+        c->current.kind = EK_ANY_CHAR;
+        return CS_COMMIT;
+    case '<':
+        c->current.kind = EK_LINE_START;
+        c->current.length = 0;
+        return CS_COMMIT;
+    case '>':
+    case '\n':
+        c->current.kind = EK_LINE_END;
+        return CS_COMMIT;
+    case '[':
+        return CS_BEGIN_CLASS;
+    default:
+        *result = ERR_NO_CLASS_OPEN;
+        return CS_END;
+    }
+}
+
+// An empty class table of the element's own, and no members yet.
+int BeginClass(Compile* c) {
+    c->current.kind = EK_CLASS;
+    unsigned char* table = (unsigned char*)TakeBlock(CLASS_TABLE_SIZE);
+    if (!table) return ERR_OUT_OF_MEMORY;
+    memset(table, 0, CLASS_TABLE_SIZE);
+    c->current.data = (ElementData)(uintptr_t)table;
+    c->current_block = table;
+    c->in_class = 1;
+    c->cls.member_value = 1;
+    c->cls.member_count = 0;
+    c->cls.range_pending = 0;
+    return 0;
+}
+
+// A member gets the class's member value in its table entry (and in its
+// other case's, unless the search is case-sensitive).
+void AddClassMember(Compile* c, unsigned ch) {
+    ClassBuild* cls = &c->cls;
+    if (ElementTable(&c->current)[ch] != cls->member_value)
+        ToggleClassMember(&c->current, ch, c->case_sensitive);
+    cls->member_count++;
+    cls->range_start = ch;
+}
+
+// The range from the pending first end to `ch`, in either order.
+void AddClassRange(Compile* c, unsigned ch) {
+    ClassBuild* cls = &c->cls;
+    unsigned char* table = ElementTable(&c->current);
+    unsigned lo = cls->range_start < ch ? cls->range_start : ch;
+    unsigned hi = cls->range_start < ch ? ch : cls->range_start;
+    for (unsigned k = lo; k <= hi; k++) {
+        if (table[k] != cls->member_value) ToggleClassMember(&c->current, k, c->case_sensitive);
+    }
+    cls->member_count += (long)(hi - lo + 1);
+    cls->range_pending = 0;
+    cls->range_start = lo;
+}
+
+// One character inside a class: a range's dash, the closing bracket, the
+// negation at the start, or a member.
+CompileState ClassCharacter(Compile* c, int* result) {
+    ClassBuild* cls = &c->cls;
+    const PatternChar* pc = &c->pc;
+    if (pc->class_syntax && (pc->ch == '-' || pc->ch == ']')) {
+        // Neither a dash nor the end may come first or right after a dash.
+        if (cls->range_pending || cls->member_count == 0) {
+            *result = ERR_INVALID_CLASS;
+            return CS_END;
+        }
+        if (pc->ch == '-') {
+            cls->range_pending = 1;
+            return CS_READ;
+        }
+        c->in_class = 0;
+        return CS_COMMIT;
+    }
+    if (pc->class_syntax && pc->ch == '~' && cls->member_count == 0) {
+        memset(ElementTable(&c->current), 1, CLASS_TABLE_SIZE);
+        cls->member_value = 0;
+        return CS_READ;
+    }
+    if (pc->at_end) {
+        *result = ERR_INVALID_CLASS;
+        return CS_END;
+    }
+    if (cls->range_pending) AddClassRange(c, pc->ch);
+    else AddClassMember(c, pc->ch);
+    return CS_READ;
+}
+
+// The element under construction joins the array, which then owns its block.
+int CommitElement(Compile* c) {
+    if (*c->count >= c->capacity) return ERR_EXPRESSION_TOO_LONG;
+    c->elements[*c->count] = c->current;
+    (*c->count)++;
+    c->current_block = 0;
+    c->gap_pending = 0;
+    return 0;
+}
+
+// The end of the pattern. A pattern that is nothing but gaps (or nothing in
+// name mode) matches anything.
+int FinishPattern(Compile* c) {
+    if (*c->count == 0 && c->gap_pending) {
+        if (c->capacity < 1) return ERR_EXPRESSION_TOO_LONG;
+        PatternElement anything = {EK_ANYTHING, 1, 0, 0, 0};
+        c->elements[0] = anything;
+        *c->count = 1;
+    }
+    return 0;
+}
+
+// Where reading goes on: the literal run or class under way, else a new element.
+CompileState AfterRead(const Compile* c) {
+    if (c->in_string) return CS_APPEND;
+    if (c->in_class) return CS_CLASS_MEMBER;
+    if (c->pc.at_end) return CS_FINISH;
+    return CS_NEW_ELEMENT;
+}
+
+// The next state: `next`, or the end when a step failed.
+CompileState Then(int result, CompileState next) { return result != 0 ? CS_END : next; }
+
+}  // namespace
+
 int CompilePattern(const char** text, PatternElement* elements, int* count, int capacity,
                    unsigned options) {
-    const unsigned char* src = (const unsigned char*)*text;
-    const int case_sensitive = (options & OPT_CASE_SENSITIVE) != 0;
-
-    // The position is an index so that "one before the first character" needs no pointer.
-    long at = -1;
-    unsigned ch = 0;
-    int terminator = 0;   // ch is the pattern's own NUL, not a code 0 from an escape
-    int literal = 0, at_end = 0, meta = 0, class_syntax = 0;
-    int gap_pending = 0, in_string = 0, in_class = 0, reread = 0;
-    unsigned char literal_buffer[LITERAL_BUFFER_SIZE];
-
-    int member_value = 1;
-    long member_count = 0;
-    int range_pending = 0;
-    unsigned range_start = 0;
-
-    PatternElement current = {0, 0, 0, 0, 0};
-    void* current_block = 0;   // owned by `current` until Commit hands it to the array
+    Compile c;
+    c.src = (const unsigned char*)*text;
+    c.at = -1;
+    c.pc.ch = 0;
+    c.pc.at_end = c.pc.meta = c.pc.class_syntax = 0;
+    c.case_sensitive = (options & OPT_CASE_SENSITIVE) != 0;
+    c.gap_pending = c.in_string = c.in_class = c.reread = 0;
+    PatternElement none = {0, 0, 0, 0, 0};
+    c.current = none;
+    c.current_block = 0;
+    c.cls.member_value = 1;
+    c.cls.member_count = 0;
+    c.cls.range_pending = 0;
+    c.cls.range_start = 0;
+    c.elements = elements;
+    c.count = count;
+    c.capacity = capacity;
 
     int result = 0;
     CompileState state = CS_START;
@@ -113,251 +388,72 @@ int CompilePattern(const char** text, PatternElement* elements, int* count, int 
     while (state != CS_END) {
         switch (state) {
         case CS_START:
-            if (src[0] == 0) {
+            if (c.src[0] == 0) {
                 result = ERR_NO_EXPRESSION;
                 state = CS_END;
                 break;
             }
             *count = 0;
-            in_string = in_class = reread = 0;
-            gap_pending = (options & OPT_NAME_MATCH) ? 0 : 1;
-            at = -1;
+            c.gap_pending = (options & OPT_NAME_MATCH) ? 0 : 1;
             state = CS_READ;
             break;
 
         case CS_READ:
-            literal = 0;
-            if (!reread) {
-                at++;
-                ch = src[at];
-                terminator = (ch == 0);
-                if (ch == '^') {
-                    at++;
-                    unsigned esc = src[at];
-                    if (esc == 0) {
-                        result = ERR_EXPRESSION_INCOMPLETE;
-                        state = CS_END;
-                        break;
-                    } else if (esc == 'n') {
-                        ch = '\n';
-                    } else if (esc == 'r') {
-                        ch = '\r';
-                    } else if (esc == 't') {
-                        ch = '\t';
-                    } else if (esc == 'x') {
-                        if (HexValue(src[at + 1]) < 0) {
-                            result = ERR_INVALID_HEX;
-                            state = CS_END;
-                            break;
-                        }
-                        unsigned value = 0;
-                        while (HexValue(src[at + 1]) >= 0) {
-                            at++;
-                            value = (value * 16 + (unsigned)HexValue(src[at])) & 0xFF;
-                        }
-                        ch = value;
-                    } else if (esc >= '0' && esc <= '9') {
-                        unsigned value = esc - '0';
-                        while (src[at + 1] >= '0' && src[at + 1] <= '9') {
-                            at++;
-                            value = (value * 10 + (src[at] - '0')) % 256;
-                        }
-                        ch = value;
-                    } else {
-                        ch = esc;
-                        literal = 1;
-                    }
-                    // Whatever an escape produced, a code 0 among it is a character.
-                    terminator = 0;
-                }
-            }
-            at_end = terminator;
-            meta = !at_end && (ch == '\n' || (!literal && IsOneOf(ch, "*?<>[]")));
-            class_syntax = !literal && IsOneOf(ch, "~-]");
-            reread = 0;
-            if (in_string) state = CS_APPEND;
-            else if (in_class) state = CS_CLASS_MEMBER;
-            else if (at_end) state = CS_FINISH;
-            else state = CS_NEW_ELEMENT;
+            // A character that ended a literal run is read again as what follows it.
+            if (!c.reread) result = ReadPatternChar(&c);
+            c.reread = 0;
+            state = Then(result, AfterRead(&c));
             break;
 
         case CS_NEW_ELEMENT:
-            current.kind = EK_CHAR;
-            current.fold = 0;
-            current.length = 1;
-            current.gap = gap_pending;
-            current.data = 0;
-            state = meta ? CS_METACHARACTER : CS_BEGIN_STRING;
+            BeginElement(&c);
+            state = c.pc.meta ? CS_METACHARACTER : CS_BEGIN_STRING;
             break;
 
         case CS_BEGIN_STRING:
-            current.kind = EK_STRING;
-            current.length = 0;
-            in_string = 1;
+            c.current.kind = EK_STRING;
+            c.current.length = 0;
+            c.in_string = 1;
             state = CS_APPEND;
             break;
 
         case CS_APPEND:
-            if (at_end || meta) {
+            if (c.pc.at_end || c.pc.meta) {
                 state = CS_END_STRING;
                 break;
             }
-            if (current.length == MAX_LITERAL) {
-                result = ERR_STRING_TOO_LONG;
-                state = CS_END;
-                break;
-            }
-            if (case_sensitive) {
-                literal_buffer[current.length] = (unsigned char)ch;
-            } else {
-                literal_buffer[current.length] = FoldByte((unsigned char)ch);
-                if (IsAsciiLetter(ch)) current.fold = 1;
-            }
-            current.length++;
-            state = CS_READ;
+            result = AppendLiteral(&c);
+            state = Then(result, CS_READ);
             break;
 
         case CS_END_STRING:
-            if (current.length == 1) {
-                current.kind = EK_CHAR;
-                current.data = literal_buffer[0];
-            } else {
-                unsigned size = (unsigned)current.length + 1;
-                unsigned char* block = (unsigned char*)TakeBlock(size);
-                if (!block) {
-                    result = ERR_OUT_OF_MEMORY;
-                    state = CS_END;
-                    break;
-                }
-                // The run may hold code 0 from an escape: copy by length, not by terminator.
-                memcpy(block, literal_buffer, (size_t)current.length);
-                block[current.length] = 0;
-                current.data = (ElementData)(uintptr_t)block;
-                current_block = block;
-            }
-            in_string = 0;
-            reread = 1;
-            state = CS_COMMIT;
+            result = EndLiteral(&c);
+            c.in_string = 0;
+            c.reread = 1;
+            state = Then(result, CS_COMMIT);
             break;
 
         case CS_METACHARACTER:
-            if (ch == '*') {
-                gap_pending = 1;
-                state = CS_READ;
-            } else if (ch == '?') {
-                current.kind = EK_ANY_CHAR;
-                state = CS_COMMIT;
-            } else if (ch == '<') {
-                current.kind = EK_LINE_START;
-                current.length = 0;
-                state = CS_COMMIT;
-            } else if (ch == '>' || ch == '\n') {
-                current.kind = EK_LINE_END;
-                state = CS_COMMIT;
-            } else if (ch == '[') {
-                state = CS_BEGIN_CLASS;
-            } else {
-                result = ERR_NO_CLASS_OPEN;
-                state = CS_END;
-            }
+            state = Metacharacter(&c, &result);
             break;
 
-        case CS_BEGIN_CLASS: {
-            current.kind = EK_CLASS;
-            unsigned char* table = (unsigned char*)TakeBlock(CLASS_TABLE_SIZE);
-            if (!table) {
-                result = ERR_OUT_OF_MEMORY;
-                state = CS_END;
-                break;
-            }
-            memset(table, 0, CLASS_TABLE_SIZE);
-            current.data = (ElementData)(uintptr_t)table;
-            current_block = table;
-            in_class = 1;
-            member_value = 1;
-            member_count = 0;
-            range_pending = 0;
-            state = CS_READ;
+        case CS_BEGIN_CLASS:
+            result = BeginClass(&c);
+            state = Then(result, CS_READ);
             break;
-        }
 
-        case CS_CLASS_MEMBER: {
-            unsigned char* table = ElementTable(&current);
-            if (class_syntax && ch == '-') {
-                if (range_pending || member_count == 0) {
-                    result = ERR_INVALID_CLASS;
-                    state = CS_END;
-                } else {
-                    range_pending = 1;
-                    state = CS_READ;
-                }
-                break;
-            }
-            if (class_syntax && ch == ']') {
-                if (range_pending || member_count == 0) {
-                    result = ERR_INVALID_CLASS;
-                    state = CS_END;
-                } else {
-                    in_class = 0;
-                    state = CS_COMMIT;
-                }
-                break;
-            }
-            if (class_syntax && ch == '~' && member_count == 0) {
-                memset(table, 1, CLASS_TABLE_SIZE);
-                member_value = 0;
-                state = CS_READ;
-                break;
-            }
-            if (at_end) {
-                result = ERR_INVALID_CLASS;
-                state = CS_END;
-                break;
-            }
-            if (range_pending) {
-                unsigned lo = range_start < ch ? range_start : ch;
-                unsigned hi = range_start < ch ? ch : range_start;
-                for (unsigned c = lo; c <= hi; c++) {
-                    if (table[c] != member_value) ToggleClassMember(&current, c, case_sensitive);
-                }
-                member_count += (long)(hi - lo + 1);
-                range_pending = 0;
-                range_start = lo;
-            } else {
-                if (table[ch] != member_value) ToggleClassMember(&current, ch, case_sensitive);
-                member_count++;
-                range_start = ch;
-            }
-            state = CS_READ;
+        case CS_CLASS_MEMBER:
+            state = ClassCharacter(&c, &result);
             break;
-        }
 
         case CS_COMMIT:
-            if (*count >= capacity) {
-                result = ERR_EXPRESSION_TOO_LONG;
-                state = CS_END;
-                break;
-            }
-            elements[*count] = current;
-            (*count)++;
-            current_block = 0;
-            gap_pending = 0;
-            state = CS_READ;
+            result = CommitElement(&c);
+            state = Then(result, CS_READ);
             break;
 
         case CS_FINISH:
-            if (*count == 0 && gap_pending) {
-                if (capacity < 1) {
-                    result = ERR_EXPRESSION_TOO_LONG;
-                    state = CS_END;
-                    break;
-                }
-                PatternElement anything = {EK_ANYTHING, 1, 0, 0, 0};
-                elements[0] = anything;
-                *count = 1;
-            }
-            *text = (const char*)(src + at);
-            result = 0;
+            result = FinishPattern(&c);
+            if (result == 0) *text = (const char*)(c.src + c.at);
             state = CS_END;
             break;
 
@@ -367,6 +463,6 @@ int CompilePattern(const char** text, PatternElement* elements, int* count, int 
     }
 
     // A block taken for an element that never reached the array is ours to give back.
-    ReleaseBlock(current_block);
+    ReleaseBlock(c.current_block);
     return result;
 }

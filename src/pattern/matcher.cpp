@@ -182,25 +182,165 @@ int TestInPlace(const PatternElement* element, ReadState* rs, CompareFn compare,
     }
 }
 
+// What a run decides once: the mode, the options it reads, and the first
+// search's shortcut, if any.
+struct MatchPlan {
+    int name_mode;
+    int case_sensitive;
+    int line_numbers;
+    int all_lines;
+    CompareFn compare;
+    int anchored;   // the first search looks for lines that begin with elements[1]
+    int byte_run;   // the first search tests this many elements after the first at once
+};
+
+MatchPlan PlanRun(const PatternElement* elements, int count, unsigned options, int name_mode) {
+    MatchPlan plan;
+    plan.name_mode = name_mode;
+    plan.case_sensitive = (options & OPT_CASE_SENSITIVE) != 0;
+    plan.line_numbers = (options & OPT_LINE_NUMBERS) != 0;
+    plan.all_lines = (options & OPT_ALL_LINES) != 0;
+    plan.compare = plan.case_sensitive ? CompareExact : CompareFolded;
+    plan.anchored = !name_mode && IsAnchoredLiteral(elements, count, plan.case_sensitive);
+    plan.byte_run = name_mode ? 0 : ByteRunLength(elements, count);
+    return plan;
+}
+
+// The one retry point of an attempt: the element most recently located by a
+// search, to be looked for again one byte further on. No position: none.
+struct RetryPoint {
+    unsigned char* pos;
+    EdInt element;
+};
+
+// Ends the run with `rc` as its result.
+MatchState Stop(int rc, int* result) {
+    *result = rc;
+    return MS_END;
+}
+
+// The name as the region's one line: it ends at its own last LF, or at one
+// written over its terminator (with a new terminator after it), which the
+// caller takes back by the pointer returned; null when none was written.
+unsigned char* FrameName(char* name, ReadState* rs) {
+    unsigned char* text = (unsigned char*)name;
+    size_t length = strlen(name);
+    rs->buffer = text;
+    if (length > 0 && text[length - 1] == '\n') {
+        rs->text_end = text + length - 1;
+        return 0;
+    }
+    text[length] = '\n';
+    text[length + 1] = 0;
+    rs->text_end = text + length;
+    return text + length;
+}
+
+// A fresh region, from the name or from the file side; the scan then starts
+// at its first line.
+MatchState FillRegion(const MatchPlan* plan, const ScanSide* side, ReadState* rs, char* name,
+                      unsigned char** added_lf, int* result) {
+    if (plan->name_mode) {
+        *added_lf = FrameName(name, rs);
+    } else {
+        int rc = side->fill(side->context, rs);
+        if (rc == RC_NO_MATCH) return MS_FILE_DONE;
+        if (rc != 0) return Stop(rc, result);
+    }
+    rs->pos = rs->buffer;
+    rs->line_start = rs->buffer;
+    return MS_LINE;
+}
+
+// The line after the current one, or a refill after the region's last.
+MatchState NextLine(ReadState* rs) {
+    rs->line_number++;
+    rs->line_start = rs->line_end + 1;
+    return rs->line_start <= rs->text_end ? MS_LINE : MS_FILL;
+}
+
+// An attempt on the line at rs->line_start: a first element with a gap is
+// searched for across the region (file mode); anything else is tested from
+// the line's start, where the match then begins.
+MatchState StartLine(const MatchPlan* plan, ReadState* rs, const PatternElement* element,
+                     unsigned char** match_start) {
+    rs->pos = rs->line_start;
+    rs->line_end = LineEndFrom(rs->pos, rs->text_end);
+    if (!plan->name_mode && rs->element == 0 && element->gap) return MS_FIRST_SEARCH;
+    if (rs->element == 0) *match_start = rs->pos;
+    return MS_TEST;
+}
+
+// Where the first element can begin, from rs->pos (a line's start) to the
+// region's end, by the plan's shortcut or by its own scan.
+unsigned char* FindFirstElement(const MatchPlan* plan, const PatternElement* elements,
+                                ReadState* rs) {
+    if (plan->anchored) {
+        // The element < is found at the first line that begins with the literal.
+        return NextAnchoredLine(rs->pos, rs->text_end, &elements[1], plan->compare,
+                                plan->case_sensitive);
+    }
+    if (plan->byte_run > 0) {
+        return NextByteRun(rs->pos, rs->text_end, elements, plan->byte_run, plan->compare,
+                           plan->case_sensitive);
+    }
+    return (unsigned char*)FindElement(rs->pos, rs->text_end, rs->line_start, rs->line_end,
+                                       &elements[0], plan->compare, plan->case_sensitive);
+}
+
+// The first search across the region. The lines passed over are counted in
+// bulk, and only when numbers are shown: all of the region's when there is
+// no hit (the count stays right for the next region's first line), else up
+// to the hit, whose line becomes the current one. The current line's LF lies
+// before a hit beyond it, so the look back for its line's start stops there
+// at the latest.
+unsigned char* FirstSearch(const MatchPlan* plan, const PatternElement* elements,
+                           ReadState* rs) {
+    unsigned char* hit = FindFirstElement(plan, elements, rs);
+    if (!hit) {
+        if (plan->line_numbers) rs->line_number += CountLineEnds(rs->pos, rs->text_end);
+        return 0;
+    }
+    if (hit > rs->line_end) {
+        if (plan->line_numbers) rs->line_number += CountLineEnds(rs->pos, hit - 1);
+        rs->line_start = LineStartOf(hit, rs->buffer);
+        rs->line_end = LineEndFrom(hit, rs->text_end);
+    }
+    return hit;
+}
+
+// After a failed test: the last search's element again, one byte on, unless
+// the test failed at the line's end or there is no retry point (taken once).
+int TakeRetry(ReadState* rs, RetryPoint* retry) {
+    if (rs->pos == rs->line_end || !retry->pos) return 0;
+    rs->pos = retry->pos;
+    rs->element = retry->element;
+    retry->pos = 0;
+    return 1;
+}
+
+int ReportMatch(const ScanSide* side, const ReadState* rs, unsigned char* match_start) {
+    MatchReport report;
+    report.match_start = match_start;
+    report.match_end = rs->pos;
+    report.line_start = rs->line_start;
+    report.line_end = rs->line_end;
+    report.line_number = rs->line_number;
+    return side->report(side->context, rs, &report);
+}
+
 // The state loop. `side` null means name mode, with `name` the string to frame;
 // otherwise file mode over the region the side fills into rs.
 int RunStates(const PatternElement* elements, int count, unsigned options, ReadState* rs,
               const ScanSide* side, char* name) {
-    const int name_mode = (side == 0);
-    const int case_sensitive = (options & OPT_CASE_SENSITIVE) != 0;
-    const int line_numbers = (options & OPT_LINE_NUMBERS) != 0;
-    const CompareFn compare = case_sensitive ? CompareExact : CompareFolded;
-    const int anchored = !name_mode && IsAnchoredLiteral(elements, count, case_sensitive);
-    const int byte_run = name_mode ? 0 : ByteRunLength(elements, count);
-
-    unsigned char* retry_pos = 0;
-    EdInt retry_element = 0;
+    const MatchPlan plan = PlanRun(elements, count, options, side == 0);
+    RetryPoint retry = {0, 0};
     unsigned char* match_start = 0;
     unsigned char* hit = 0;
     unsigned char* added_lf = 0;   // the framing LF written over the name's terminator
-
     int result = RC_NO_MATCH;
-    MatchState state = name_mode ? MS_OPEN : MS_FILL;
+    int rc = 0;
+    MatchState state = plan.name_mode ? MS_OPEN : MS_FILL;
 
     while (state != MS_END) {
         const PatternElement* element = &elements[rs->element];
@@ -215,92 +355,30 @@ int RunStates(const PatternElement* elements, int count, unsigned options, ReadS
             break;
 
         case MS_FILL:
-            if (name_mode) {
-                unsigned char* text = (unsigned char*)name;
-                size_t length = strlen(name);
-                rs->buffer = text;
-                if (length > 0 && text[length - 1] == '\n') {
-                    rs->text_end = text + length - 1;
-                } else {
-                    text[length] = '\n';
-                    text[length + 1] = 0;
-                    added_lf = text + length;
-                    rs->text_end = added_lf;
-                }
-            } else {
-                int rc = side->fill(side->context, rs);
-                if (rc == RC_NO_MATCH) {
-                    state = MS_FILE_DONE;
-                    break;
-                }
-                if (rc != 0) {
-                    result = rc;
-                    state = MS_END;
-                    break;
-                }
-            }
-            rs->pos = rs->buffer;
-            rs->line_start = rs->buffer;
-            state = MS_LINE;
+            state = FillRegion(&plan, side, rs, name, &added_lf, &result);
             break;
 
         case MS_NEXT_LINE:
-            if (name_mode) {
-                result = RC_NO_MATCH;
-                state = MS_END;
+            if (plan.name_mode) {
+                state = Stop(RC_NO_MATCH, &result);
                 break;
             }
-            retry_pos = 0;
-            rs->line_number++;
-            rs->line_start = rs->line_end + 1;
-            state = rs->line_start <= rs->text_end ? MS_LINE : MS_FILL;
+            retry.pos = 0;
+            state = NextLine(rs);
             break;
 
         case MS_LINE:
-            rs->pos = rs->line_start;
-            rs->line_end = LineEndFrom(rs->pos, rs->text_end);
-            if (!name_mode && rs->element == 0 && element->gap) {
-                state = MS_FIRST_SEARCH;
-            } else {
-                if (rs->element == 0) match_start = rs->pos;
-                state = MS_TEST;
-            }
+            state = StartLine(&plan, rs, element, &match_start);
             break;
 
         case MS_FIRST_SEARCH:
-            if (anchored) {
-                // pos is the line's start here: the element < is found at the
-                // first line that begins with the literal.
-                hit = NextAnchoredLine(rs->pos, rs->text_end, &elements[1], compare,
-                                       case_sensitive);
-            } else if (byte_run > 0) {
-                hit = NextByteRun(rs->pos, rs->text_end, elements, byte_run, compare,
-                                  case_sensitive);
-            } else {
-                hit = (unsigned char*)FindElement(rs->pos, rs->text_end, rs->line_start,
-                                                  rs->line_end, element, compare, case_sensitive);
-            }
-            if (!hit) {
-                // Keep the count right for the first line of the next region.
-                if (line_numbers) rs->line_number += CountLineEnds(rs->pos, rs->text_end);
-                state = MS_FILL;
-                break;
-            }
-            if (hit > rs->line_end) {
-                // The lines passed over are counted in bulk, and only when
-                // numbers are shown. The current line's LF lies before the
-                // hit, so the look back stops there at the latest.
-                if (line_numbers) rs->line_number += CountLineEnds(rs->pos, hit - 1);
-                rs->line_start = LineStartOf(hit, rs->buffer);
-                rs->line_end = LineEndFrom(hit, rs->text_end);
-            }
-            match_start = hit;
-            state = MS_FOUND;
+            hit = FirstSearch(&plan, elements, rs);
+            state = hit ? MS_FOUND : MS_FILL;
             break;
 
         case MS_FOUND:
-            retry_pos = hit + 1;
-            retry_element = rs->element;
+            retry.pos = hit + 1;
+            retry.element = rs->element;
             // A retry that moves the first element moves the match with it.
             if (rs->element == 0) match_start = hit;
             rs->pos = hit + element->length;
@@ -316,78 +394,50 @@ int RunStates(const PatternElement* elements, int count, unsigned options, ReadS
 
         case MS_TEST:
             if (element->gap) state = MS_SEARCH;
-            else if (TestInPlace(element, rs, compare, case_sensitive)) state = MS_ADVANCE;
+            else if (TestInPlace(element, rs, plan.compare, plan.case_sensitive)) state = MS_ADVANCE;
             else state = MS_TEST_FAILED;
             break;
 
         case MS_SEARCH:
             hit = (unsigned char*)FindElement(rs->pos, rs->line_end, rs->line_start, rs->line_end,
-                                              element, compare, case_sensitive);
+                                              element, plan.compare, plan.case_sensitive);
             state = hit ? MS_FOUND : MS_ATTEMPT_FAILED;
             break;
 
         case MS_TEST_FAILED:
-            if (rs->pos == rs->line_end || !retry_pos) {
-                state = MS_ATTEMPT_FAILED;
-                break;
-            }
-            rs->pos = retry_pos;
-            rs->element = retry_element;
-            retry_pos = 0;
-            state = MS_SEARCH;
+            state = TakeRetry(rs, &retry) ? MS_SEARCH : MS_ATTEMPT_FAILED;
             break;
 
         case MS_ATTEMPT_FAILED:
-            if (!name_mode) {
-                int rc = side->restore(side->context, rs);
-                if (rc != 0) {
-                    result = rc;
-                    state = MS_END;
-                    break;
-                }
+            rc = plan.name_mode ? 0 : side->restore(side->context, rs);
+            if (rc != 0) {
+                state = Stop(rc, &result);
+                break;
             }
             rs->element = 0;
             state = MS_NEXT_LINE;
             break;
 
         case MS_CROSS_LINE:
-            if (name_mode) {
-                result = RC_NO_MATCH;
-                state = MS_END;
+            if (plan.name_mode) {
+                state = Stop(RC_NO_MATCH, &result);
                 break;
             }
-            {
-                int rc = side->save(side->context, rs, match_start);
-                if (rc != 0) {
-                    result = rc;
-                    state = MS_END;
-                    break;
-                }
-            }
-            state = MS_NEXT_LINE;
+            rc = side->save(side->context, rs, match_start);
+            state = rc != 0 ? Stop(rc, &result) : MS_NEXT_LINE;
             break;
 
         case MS_MATCHED:
-            if (name_mode) {
-                result = 0;
-                state = MS_END;
+            if (plan.name_mode) {
+                state = Stop(0, &result);
                 break;
             }
-            {
-                MatchReport report;
-                report.match_start = match_start;
-                report.match_end = rs->pos;
-                report.line_start = rs->line_start;
-                report.line_end = rs->line_end;
-                report.line_number = rs->line_number;
-                int rc = side->report(side->context, rs, &report);
-                if (rc != 0) {
-                    result = rc;
-                    state = MS_END;
-                    break;
-                }
+            rc = ReportMatch(side, rs, match_start);
+            if (rc != 0) {
+                state = Stop(rc, &result);
+                break;
             }
-            if (options & OPT_ALL_LINES) {
+            if (plan.all_lines) {
                 rs->element = 0;
                 state = MS_NEXT_LINE;
             } else {
@@ -396,8 +446,7 @@ int RunStates(const PatternElement* elements, int count, unsigned options, ReadS
             break;
 
         case MS_FILE_DONE:
-            result = side->done(side->context, rs);
-            state = MS_END;
+            state = Stop(side->done(side->context, rs), &result);
             break;
 
         case MS_END:
