@@ -34,7 +34,9 @@ void ConsoleInterruptBegin() {
 }
 
 int PumpMessages(int mode) {
+    // Inside a file the console goes on: its stop comes between files.
+    if (mode == PUMP_LINE_ADDED) return 1;
     ConsoleProgressTick();
-    if (mode != 0) return 0;
+    if (mode == PUMP_WAIT) return 0;
     return InterruptCount == 0;
 }

@@ -116,6 +116,15 @@ int FillBuffer(const char* name, PlatFile file, unsigned char* buffer, ReadState
     return 0;
 }
 
+// The yield's stop: the one "** Terminated **" of the run, which stands
+// whatever the list says.
+int Stopped() {
+    ResultValues stopped;
+    SetPathResult(&stopped, RESULT_TERMINATED, "", "");
+    ReportResult(&stopped);
+    return RC_TERMINATED;
+}
+
 int ScanFill(void* context, ReadState* rs) {
     FileScan* scan = (FileScan*)context;
     uint32_t before = rs->bytes_read;
@@ -128,12 +137,7 @@ int ScanFill(void* context, ReadState* rs) {
     if (rs->bytes_read < before) scan->beyond_offsets = 1;
     if (result != 0) return result;
     if (continues_cut_line && (scan->options & OPT_LINE_NUMBERS)) rs->line_number--;
-    if ((scan->options & OPT_FAST_RESPONSE) && !PumpMessages(0)) {
-        ResultValues stopped;
-        SetPathResult(&stopped, RESULT_TERMINATED, "", "");
-        ReportResult(&stopped);   // the stop stands whatever the list says
-        return RC_TERMINATED;
-    }
+    if ((scan->options & OPT_FAST_RESPONSE) && !PumpMessages(PUMP_DRAIN)) return Stopped();
     return 0;
 }
 
@@ -229,6 +233,8 @@ int ScanReport(void* context, const ReadState* rs, const MatchReport* match) {
     if (result != 0) return result;
     scan->lines_reported++;
     scan->saved_held = 0;
+    // A file that keeps adding lines must not keep the window waiting.
+    if (!PumpMessages(PUMP_LINE_ADDED)) return Stopped();
     return 0;
 }
 

@@ -18,7 +18,15 @@ int ReportLine(int kind, const char* text);
 // results cannot take the line.
 int ReportResult(const ResultValues* result);
 
-// Mode 0 (drain) handles what is queued and returns nonzero to go on, 0 to stop.
+// The yields of a run: each returns nonzero to go on, 0 to stop. A drain
+// handles what is queued; the two lighter yields let a shell skip the drain
+// when it drained a moment ago, and still answer with a stop already seen.
+enum {
+    PUMP_DRAIN = 0,        // at the end of a directory level, after a chunk read
+    PUMP_WAIT = 1,         // the message loop: waits until the quit message
+    PUMP_FILE_DONE = 2,    // after each file scanned or name listed
+    PUMP_LINE_ADDED = 3    // inside a file, after each result line it added
+};
 int PumpMessages(int mode);
 
 #endif

@@ -51,10 +51,10 @@ int ReportPath(int kind, const char* head, const char* tail) {
     return ReportResult(&result);
 }
 
-// The yield at the end of a file or level: 0 to go on, or RC_TERMINATED after
-// writing the one "** Terminated **" of the run.
-int Yield() {
-    if (PumpMessages(0)) return 0;
+// The yield at the end of a file or level (a PumpMessages mode): 0 to go on,
+// or RC_TERMINATED after writing the one "** Terminated **" of the run.
+int Yield(int mode) {
+    if (PumpMessages(mode)) return 0;
     ReportPath(RESULT_TERMINATED, "", "");   // the stop stands whatever the list says
     return RC_TERMINATED;
 }
@@ -166,7 +166,7 @@ int FilePass(const FileSpec* spec, WalkLevel* level, const PatternElement* exprE
             result = 0;
         }
         if (exprCount != 0 || (options & OPT_FAST_RESPONSE)) {
-            result = Yield();
+            result = Yield(PUMP_FILE_DONE);
             if (result != 0) break;
         }
     }
@@ -310,6 +310,6 @@ int WalkSpec(const FileSpec* spec, const PatternElement* exprElements, int exprC
         if (result != 0) return result;
         result = RC_NO_MATCH;
     }
-    int stopped = Yield();
+    int stopped = Yield(PUMP_DRAIN);
     return stopped != 0 ? stopped : result;
 }

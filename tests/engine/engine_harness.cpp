@@ -24,6 +24,7 @@ SearchResult Search(const std::string& specText, const std::string& exprText, un
     result.lines = Shell().results;
     result.labels = Shell().labels;
     result.yields = Shell().yields;
+    result.line_yields = Shell().line_yields;
     result.tally = Counts();
     EXPECT_EQ(Unbalanced(), "") << "not all given back after '" << specText << "'";
     return result;

@@ -28,7 +28,8 @@ struct SearchResult {
     std::string error;                  // ErrorText after the run
     std::vector<std::string> lines;     // result lines
     std::vector<std::string> labels;    // current-file label texts
-    long yields = 0;
+    long yields = 0;                    // of every mode
+    long line_yields = 0;               // inside a file, after a line
     PlatformCounts tally;
 };
 

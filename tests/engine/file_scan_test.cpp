@@ -175,6 +175,19 @@ TEST_F(FileScanTest, ReadingABufferAgainPast4GiBIsASeekErrorNotTheWrongText) {
               (Lines{"f.txt:  ** No match **"}));
 }
 
+TEST_F(FileScanTest, AStopInsideAFileThatAddsLinesEndsAfterTheLinesAdded) {
+    tree.File("many.txt", "milk 1\nmilk 2\nmilk 3\n");
+    tree.File("later.txt", "milk\n");
+    Knobs knobs;
+    knobs.stop_at_yield = 2;   // the yield after the second line
+    SearchResult r = Search("many.txt later.txt", "milk", OPT_ALL_LINES, knobs);
+    EXPECT_EQ(r.rc, RC_TERMINATED);
+    EXPECT_EQ(r.lines, (Lines{"many.txt:", "  milk 1", "  milk 2", "** Terminated **"}));
+    EXPECT_EQ(r.count, 1u);
+    EXPECT_EQ(r.yields, 2);
+    EXPECT_EQ(r.line_yields, 2);
+}
+
 TEST_F(FileScanTest, AStopDuringAFastResponseScanEndsAfterTheChunk) {
     tree.File("big.txt", std::string(SCAN_CHUNK, 'a') + "\nmilk\n");
     tree.File("later.txt", "milk\n");

@@ -261,19 +261,23 @@ TEST_F(WalkTest, EntriesTooLongForTheWalkAreListedUnavailableAndNotEntered) {
 }
 
 TEST_F(WalkTest, YieldsComeAfterFilesOnlyWithAnExpressionOrFastResponseAndOncePerLevel) {
-    // The tree has 6 levels; "*.txt" selects 8 files.
+    // The tree has 6 levels; "*.txt" selects 8 files, 3 of which hold an x, y or z.
     struct Case {
         const char* expr;
         unsigned options;
         long yields;
+        long line_yields;   // of them, one after each line a scan added
     } cases[] = {
-        {"", OPT_SUBDIRS, 6},
-        {"", OPT_SUBDIRS | OPT_FAST_RESPONSE, 6 + 8},
-        {"q", OPT_SUBDIRS, 6 + 8},
-        {"q", OPT_SUBDIRS | OPT_FAST_RESPONSE, 6 + 8 + 8},   // and one per chunk read
+        {"", OPT_SUBDIRS, 6, 0},
+        {"", OPT_SUBDIRS | OPT_FAST_RESPONSE, 6 + 8, 0},
+        {"q", OPT_SUBDIRS, 6 + 8, 0},
+        {"q", OPT_SUBDIRS | OPT_FAST_RESPONSE, 6 + 8 + 8, 0},   // and one per chunk read
+        {"[xyz]", OPT_SUBDIRS, 6 + 8 + 3, 3},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Search("*.txt", c.expr, c.options).yields, c.yields) << c.expr << c.options;
+        SearchResult r = Search("*.txt", c.expr, c.options);
+        EXPECT_EQ(r.yields, c.yields) << c.expr << c.options;
+        EXPECT_EQ(r.line_yields, c.line_yields) << c.expr << c.options;
     }
 }
 

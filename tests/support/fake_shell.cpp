@@ -37,8 +37,8 @@ int ReportResult(const ResultValues* result) {
 }
 
 int PumpMessages(int mode) {
-    (void)mode;
     FakeShell& shell = Shell();
     shell.yields++;
+    if (mode == PUMP_LINE_ADDED) shell.line_yields++;
     return !(shell.stop_at_yield > 0 && shell.yields >= shell.stop_at_yield);
 }

@@ -20,7 +20,8 @@ struct FakeShell {
     std::vector<ShellEvent> events;     // both kinds, in order, refused lines excluded
     long accept_results = -1;           // accept this many result lines, then return 17; -1: all
     long stop_at_yield = 0;             // the n-th yield (from 1) and every later one say stop; 0: never
-    long yields = 0;                    // PumpMessages calls so far
+    long yields = 0;                    // PumpMessages calls so far, of every mode
+    long line_yields = 0;               // of them, the yields inside a file after a line
     long refused = 0;                   // result lines refused
 };
 
