@@ -73,7 +73,7 @@ static int OpenTrawlex16(HINSTANCE instance, const char* commandTail, int show, 
 extern "C" int TrawlexMain16(unsigned instance, unsigned previous, char* commandTail, unsigned show) {
     (void)previous;   // several copies may run at once, each with its own data
     int exitCode = 0;
-    if (OpenTrawlex16((HINSTANCE)instance, commandTail, (int)show, &exitCode)) exitCode = PumpMessages(1);
+    if (OpenTrawlex16((HINSTANCE)instance, commandTail, (int)show, &exitCode)) exitCode = PumpMessages(PUMP_WAIT);
     FreeDialogInstance();
     if (Ctl3dRegistered) Ctl3dUnregister((HINSTANCE)instance);
     Ctl3dRegistered = 0;

@@ -61,12 +61,7 @@ static void EnableRunLockedButtons(HWND window, BOOL enable) {
 }
 
 static BOOL OnInitDialog(HWND window) {
-    HWND list = GetDlgItem(window, CTL_RESULTS);
-    HDC dc = GetDC(list);
-    TEXTMETRIC metrics;
-    GetTextMetrics(dc, &metrics);
-    AverageCharWidth = metrics.tmAveCharWidth;
-    ReleaseDC(list, dc);
+    ReadListMetrics(GetDlgItem(window, CTL_RESULTS));
 
     ReadCurrentDirectory(&StartDirectory.drive, StartDirectory.path, sizeof StartDirectory.path);
     SetDlgItemText(window, CTL_DIRECTORY, StartDirectory.path);
@@ -105,11 +100,8 @@ static void OnSearch(HWND window) {
 
     SetDlgItemText(window, CTL_SEARCH, STOP_CAPTION);
     EnableRunLockedButtons(window, FALSE);
-    HWND list = GetDlgItem(window, CTL_RESULTS);
-    SendMessage(list, LB_RESETCONTENT, 0, 0);
-    SendMessage(list, LB_SETHORIZONTALEXTENT, 0, 0);
-    LongestResultLength = 0;
-    SetFocus(list);
+    BeginResults();
+    SetFocus(GetDlgItem(window, CTL_RESULTS));
 
     // The run's state is entered before the repaint drain: a Search, Enter or
     // close already queued is then handled as during a run (Stop, the close
@@ -120,6 +112,7 @@ static void OnSearch(HWND window) {
 
     ErrorText[0] = '\0';
     int result = RunSearch(FileSpecText, ExpressionText, CurrentOptions, &FilesFound, ErrorText);
+    EndResults();
     if (result > 0) ShowError(result, ErrorText);
 
     SearchState.searching = 0;

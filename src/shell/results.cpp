@@ -1,6 +1,17 @@
 // The results list and the messages: ReportResult, the engine's one output sink, and
 // ReportLine, which puts its lines into list 216 and the current file into label 204, and
 // ShowError, which turns an ErrorCode and the offending item into a box.
+//
+// Owns the list's state during a run. A line added to a shown list costs
+// milliseconds (the list repaints its scroll bars each time), to a list with
+// its redraw off a few microseconds; so a run adds its lines with the redraw
+// off, and the list is shown again (lines, scroll range, horizontal extent)
+// when the run drains the queue, at most every LIST_SHOW_GAP_MS unless the
+// user's input is waiting for it. The label is repainted at most every
+// LABEL_GAP_MS, and the yields that allow it skip their drain within
+// DRAIN_GAP_MS of the last one.
+#include <limits.h>
+
 #include "common/messages.h"
 #include "common/text_format.h"
 #include "engine/shell_link.h"
@@ -8,23 +19,153 @@
 #include "shell/shell.h"
 
 int AverageCharWidth;
-int LongestResultLength;
+unsigned char CharWidths[CHAR_WIDTH_COUNT];
+
+namespace {
+
+// The list's default tab stops lie this many average characters apart.
+enum { TAB_STOP_CHARACTERS = 8 };
+
+struct ResultsView {
+    HWND list;                  // looked up once a run: each lookup asks the system
+    int frozen;                 // the list's redraw is off: lines wait to be shown
+    int extent;                 // pixels: the widest line of the run, with its margin
+    int extent_pending;         // the list has not been given `extent` yet
+    uint32_t lines;             // lines in the list since the run began
+    DWORD drained_at;           // ticks at the end of the last drain
+    DWORD shown_at;             // ticks when the list was last shown
+    DWORD label_at;             // ticks when the label was last painted
+    int label_pending;
+    char label[RESULT_LINE_SIZE];
+};
+
+ResultsView View;
+
+// A list of 16-bit indexes reads its 65,536th line's index as LB_ERR and the
+// one before as LB_ERRSPACE; whether a line was taken is told by the count.
+int LineWasTaken(HWND list) {
+    LRESULT count = SendMessage(list, LB_GETCOUNT, 0, 0);
+    return (uint16_t)count == (uint16_t)(View.lines + 1);
+}
+
+// The pixels the list needs to show `text` whole: its width as drawn in the
+// list's font (the sum of its characters' widths, tabs at the list's default
+// stops), and a margin for the item's inset. From the table, since a system
+// call for every line would cost more than adding it.
+void MeasureLine(const char* text) {
+    int tab = TAB_STOP_CHARACTERS * AverageCharWidth;
+    int width = 0;
+    for (const unsigned char* c = (const unsigned char*)text; *c != '\0'; c++) {
+        if (*c == '\t' && tab > 0) width = (width / tab + 1) * tab;
+        else width += CharWidths[*c];
+    }
+    width += AverageCharWidth;
+    if (width > View.extent) {
+        View.extent = width;
+        View.extent_pending = 1;
+    }
+}
+
+// The width of every byte value in the font selected into dc. A font that
+// cannot tell is taken as one of fixed pitch.
+void ReadCharWidths(HDC dc, int average) {
+    INT widths[CHAR_WIDTH_COUNT];
+    int known = GetCharWidth(dc, 0, CHAR_WIDTH_COUNT - 1, widths) != 0;
+    for (int i = 0; i < CHAR_WIDTH_COUNT; i++) {
+        int width = known ? widths[i] : average;
+        CharWidths[i] = (unsigned char)(width < 0 ? 0 : width > UCHAR_MAX ? UCHAR_MAX : width);
+    }
+}
+
+void ShowList(DWORD now) {
+    HWND list = View.list;
+    if (View.extent_pending) SendMessage(list, LB_SETHORIZONTALEXTENT, (WPARAM)View.extent, 0);
+    View.extent_pending = 0;
+    if (View.frozen) {
+        SendMessage(list, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(list, NULL, TRUE);
+        View.frozen = 0;
+    }
+    View.shown_at = now;
+}
+
+void ShowLabel(DWORD now) {
+    SetDlgItemText(MainWindow, CTL_CURRENT_FILE, View.label);
+    View.label_pending = 0;
+    View.label_at = now;
+}
+
+}  // namespace
+
+void ReadListMetrics(HWND list) {
+    HDC dc = GetDC(list);
+    HGDIOBJ font = (HGDIOBJ)SendMessage(list, WM_GETFONT, 0, 0);
+    HGDIOBJ previous = font != NULL ? SelectObject(dc, font) : NULL;
+    TEXTMETRIC metrics;
+    GetTextMetrics(dc, &metrics);
+    AverageCharWidth = metrics.tmAveCharWidth;
+    ReadCharWidths(dc, AverageCharWidth);
+    if (previous != NULL) SelectObject(dc, previous);
+    ReleaseDC(list, dc);
+}
+
+void BeginResults(void) {
+    HWND list = GetDlgItem(MainWindow, CTL_RESULTS);
+    View.list = list;
+    if (View.frozen) SendMessage(list, WM_SETREDRAW, TRUE, 0);
+    SendMessage(list, LB_RESETCONTENT, 0, 0);
+    SendMessage(list, LB_SETHORIZONTALEXTENT, 0, 0);
+    DWORD now = GetTickCount();
+    View.frozen = 0;
+    View.extent = 0;
+    View.extent_pending = 0;
+    View.lines = 0;
+    View.drained_at = now;
+    // The first lines and the first file are shown at once.
+    View.shown_at = now - LIST_SHOW_GAP_MS;
+    View.label_at = now - LABEL_GAP_MS;
+    View.label_pending = 0;
+}
+
+void EndResults(void) {
+    ShowList(GetTickCount());
+    // The status line follows; a file name held back must not overwrite it.
+    View.label_pending = 0;
+}
+
+int YieldDrains(int mode) {
+    DWORD now = GetTickCount();
+    if (mode != PUMP_DRAIN && now - View.drained_at < DRAIN_GAP_MS) return 0;
+    if (View.label_pending && now - View.label_at >= LABEL_GAP_MS) ShowLabel(now);
+    // Input goes to a shown list: a click, a key or a scroll is drawn as it happens.
+    if ((View.frozen || View.extent_pending) && (now - View.shown_at >= LIST_SHOW_GAP_MS || GetInputState()))
+        ShowList(now);
+    return 1;
+}
+
+void ResultsDrained(void) { View.drained_at = GetTickCount(); }
 
 int ReportLine(int kind, const char* text) {
     if (kind == OUT_RESULT) {
-        HWND list = GetDlgItem(MainWindow, CTL_RESULTS);
-        LRESULT added = SendMessage(list, LB_ADDSTRING, 0, (LPARAM)text);
-        if (added == LB_ERR || added == LB_ERRSPACE) return ERR_LIST_FULL;
-        int length = (int)TextLength(text);
-        // The extent only grows during a run, so the scroll range always
-        // reaches the end of the longest line so far.
-        if (length > LongestResultLength) {
-            SendMessage(list, LB_SETHORIZONTALEXTENT, (WPARAM)(length * AverageCharWidth), 0);
-            LongestResultLength = length;
+        HWND list = View.list;
+        if (!View.frozen) {
+            SendMessage(list, WM_SETREDRAW, FALSE, 0);
+            View.frozen = 1;
         }
+        LRESULT added = SendMessage(list, LB_ADDSTRING, 0, (LPARAM)text);
+        if ((added == LB_ERR || added == LB_ERRSPACE) && !LineWasTaken(list)) return ERR_LIST_FULL;
+        View.lines++;
+        // The extent only grows during a run, so the scroll range always
+        // reaches the end of the widest line so far.
+        MeasureLine(text);
         return 0;
     }
-    if (kind == OUT_CURRENT_FILE) SetDlgItemText(MainWindow, CTL_CURRENT_FILE, text);
+    if (kind == OUT_CURRENT_FILE) {
+        CopyText(View.label, sizeof View.label, text);
+        View.label_pending = 1;
+        DWORD now = GetTickCount();
+        if (now - View.label_at >= LABEL_GAP_MS) ShowLabel(now);
+    }
     return 0;
 }
 

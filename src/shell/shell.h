@@ -36,7 +36,8 @@ extern SearchFlags SearchState;
 extern StartDirectoryRecord StartDirectory;
 extern uint32_t FilesFound;
 extern int AverageCharWidth;
-extern int LongestResultLength;
+enum { CHAR_WIDTH_COUNT = 256 };
+extern unsigned char CharWidths[CHAR_WIDTH_COUNT];   // pixels, each byte value in the list's font
 
 #define HELP_FILE_NAME "TRAWLEX.HLP"
 #define NO_DIALOG_TEXT "Cannot load dialog box"
@@ -64,6 +65,19 @@ void AddToHistory(HWND dialog, int comboId, const char* text);
 
 // results.cpp; ReportResult and ReportLine are declared in engine/shell_link.h.
 int ShowError(int code, const char* text);
+// How often, at most, a run drains the queue where it may skip a drain, shows
+// the list again and repaints the current-file label (milliseconds).
+enum { DRAIN_GAP_MS = 5, LIST_SHOW_GAP_MS = 50, LABEL_GAP_MS = 50 };
+// The character widths of the list's font, read when the window opens.
+void ReadListMetrics(HWND list);
+// A run's results: BeginResults empties the list, EndResults shows it as the
+// run left it and drops a label that was held back.
+void BeginResults(void);
+void EndResults(void);
+// PumpMessages asks before a yield's drain (a PUMP_ mode) whether to drain,
+// which also shows what is due, and tells when the drain is over.
+int YieldDrains(int mode);
+void ResultsDrained(void);
 
 // current_directory.cpp
 void ReadCurrentDirectory(int* drive, char* path, unsigned size);

@@ -71,7 +71,6 @@ static void ResetShellValues(void) {
     SearchState.searching = 0;
     SearchState.stop_requested = 0;
     SearchState.close_pending = 0;
-    LongestResultLength = 0;
 }
 
 static void SetClassIcon(HWND window, HICON icon) { SetClassLong(window, GCL_HICON, (LONG)(LONG_PTR)icon); }
@@ -107,7 +106,7 @@ int OpenTrawlex(HINSTANCE instance, const char* commandTail, int show, int* exit
 }
 
 int RunTrawlex(void) {
-    int code = PumpMessages(1);
+    int code = PumpMessages(PUMP_WAIT);
     UnregisterCtl3d(AppInstance);
     return code;
 }

@@ -47,6 +47,8 @@ int PumpMessages(int mode) {
     MSG message;
     int quitTaken = 0;
     int quitCode = 0;
+    // A yield that skips its drain still answers with a stop already seen.
+    if (mode != PUMP_WAIT && !YieldDrains(mode)) return SearchState.searching;
     for (;;) {
         while (PeekMessage(&message, NULL, 0, 0, PM_REMOVE)) {
             // The quit message is passed on like any other; the loop only notes it.
@@ -57,7 +59,10 @@ int PumpMessages(int mode) {
                 DispatchMessage(&message);
             }
         }
-        if (mode == 0) return SearchState.searching;
+        if (mode != PUMP_WAIT) {
+            ResultsDrained();
+            return SearchState.searching;
+        }
         if (quitTaken) return quitCode;
         WaitMessage();
     }
