@@ -9,6 +9,8 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -102,6 +104,15 @@ protected:
 };
 
 bool Enabled(int id) { return IsWindowEnabled(Item(id)) != 0; }
+
+// The yields after a file and inside one skip their drain within DRAIN_GAP_MS
+// of the last drain, by the system's tick count (which moves in steps of up
+// to some 16 ms): a message posted during a run is handled at the next yield
+// once that much has passed.
+void LetTheNextYieldDrain() {
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start <= DRAIN_GAP_MS) Sleep(1);
+}
 void Activate();
 
 // The boxes seen so far, for failure messages.
@@ -527,10 +538,14 @@ TEST_F(StateTable, StopAndEnterDuringARunTerminateItOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Probe.resets = 0;
-        Probe.onLine = [&](int line) { if (line == 2) c.act(); };
+        Probe.onLine = [&](int line) {
+            if (line != 2) return;
+            c.act();
+            LetTheNextYieldDrain();
+        };
         Search("many\\*.txt", "hello");
         Strings lines = ResultLines();
-        ASSERT_EQ(lines.size(), 3u) << "stopped at the drain after the second file";
+        ASSERT_EQ(lines.size(), 3u) << "stopped at the drain after the second file's line";
         EXPECT_EQ(lines[2], TERMINATED_TEXT);
         EXPECT_EQ(Terminations(), 1);
         EXPECT_EQ(ItemText(CTL_CURRENT_FILE), "** Terminated **  (2 files found)");
@@ -586,6 +601,7 @@ TEST_F(StateTable, CloseDuringARunAnsweredOkStopsItAndClosesWithoutAskingAgain) 
         PostCommand(CTL_SEARCH);
         PostKey(CTL_RESULTS, VK_ESCAPE);
         PostMessageA(MainWindow, WM_CLOSE, 0, 0);
+        LetTheNextYieldDrain();
     };
     StartSearch("many\\*.txt", "hello");
     EXPECT_EQ(RunToQuit(), 0);
@@ -613,6 +629,7 @@ TEST_F(StateTable, StopThenEscapeOrCloseEndsTheWindowAfterTheRun) {
             if (line == 1) {
                 PostCommand(CTL_SEARCH);
                 c.then();
+                LetTheNextYieldDrain();
             }
         };
         StartSearch("many\\*.txt", "hello");
@@ -735,31 +752,109 @@ TEST_F(ShellTest, FieldsTakeAsMuchAsASearchReads) {
 
 class ResultsList : public ShellTest {};
 
-TEST_F(ResultsList, ExtentIsResetEachRunAndGrowsOnlyForLongerLines) {
-    tree_.File("lines.txt", "hello " + std::string(20, 'x') + "\nhello\nhello " + std::string(40, 'y') +
-                                "\nhello " + std::string(40, 'z') + "\n");
+// The width of `text` as the list draws it: its own font, default tab stops.
+int DrawnWidth(const std::string& text) {
+    HWND list = Item(CTL_RESULTS);
+    HDC dc = GetDC(list);
+    HGDIOBJ font = (HGDIOBJ)SendMessageA(list, WM_GETFONT, 0, 0);
+    HGDIOBJ previous = font != NULL ? SelectObject(dc, font) : NULL;
+    DWORD size = GetTabbedTextExtentA(dc, text.c_str(), (int)text.size(), 0, NULL);
+    if (previous != NULL) SelectObject(dc, previous);
+    ReleaseDC(list, dc);
+    return LOWORD(size);
+}
+
+// The list as it is on the screen: the client columns of item `index` that
+// hold anything but the background, left to right.
+std::vector<int> InkColumns(int index) {
+    HWND list = Item(CTL_RESULTS);
+    Activate();
+    RedrawWindow(list, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    RECT item = {};
+    SendMessageA(list, LB_GETITEMRECT, (WPARAM)index, (LPARAM)&item);
+    RECT client;
+    GetClientRect(list, &client);
+    HDC dc = GetDC(list);
+    COLORREF background = GetPixel(dc, client.right - 1, client.bottom - 1);
+    std::vector<int> columns;
+    for (int x = 0; x < client.right; x++) {
+        bool ink = false;
+        for (int y = item.top; y < item.bottom && !ink; y++) ink = GetPixel(dc, x, y) != background;
+        if (ink) columns.push_back(x);
+    }
+    ReleaseDC(list, dc);
+    return columns;
+}
+
+TEST_F(ResultsList, ExtentIsResetEachRunAndGrowsOnlyForWiderLines) {
+    tree_.File("lines.txt", "hello " + std::string(20, 'x') + "\nhello\nhello " + std::string(40, 'W') +
+                                "\nhello " + std::string(40, 'i') + "\n");
     tree_.File("short.txt", "hello\n");
     OpenWindow();
-    ASSERT_GT(AverageCharWidth, 0);
     SetCheck(CTL_ALL_LINES, true);
     Search("lines.txt", "hello");
-    int w = AverageCharWidth;
-    // "lines.txt:", then the four lines with their two leading blanks.
-    EXPECT_EQ(Probe.extents, (std::vector<int>{0, 10 * w, 28 * w, 48 * w}));
-    EXPECT_EQ(SendMessageA(Item(CTL_RESULTS), LB_GETHORIZONTALEXTENT, 0, 0), 48 * w);
+    ASSERT_FALSE(Probe.extents.empty());
+    EXPECT_EQ(Probe.extents.front(), 0) << "reset at the start";
+    for (size_t i = 1; i < Probe.extents.size(); i++) EXPECT_GE(Probe.extents[i], Probe.extents[i - 1]);
+    // The widest line is the one of W's, not the one with the most characters.
+    int widest = DrawnWidth("  hello " + std::string(40, 'W'));
+    ASSERT_GT(widest, DrawnWidth("  hello " + std::string(40, 'i')));
+    int extent = (int)SendMessageA(Item(CTL_RESULTS), LB_GETHORIZONTALEXTENT, 0, 0);
+    EXPECT_GE(extent, widest);
+    EXPECT_LE(extent, widest + 2 * AverageCharWidth) << "no more than a margin beyond it";
+
     Probe.extents.clear();
     Search("short.txt", "hello");
-    EXPECT_EQ(Probe.extents, (std::vector<int>{0, 10 * w}));
-    EXPECT_EQ(SendMessageA(Item(CTL_RESULTS), LB_GETHORIZONTALEXTENT, 0, 0), 10 * w);
+    ASSERT_FALSE(Probe.extents.empty());
+    EXPECT_EQ(Probe.extents.front(), 0);
+    int shortExtent = (int)SendMessageA(Item(CTL_RESULTS), LB_GETHORIZONTALEXTENT, 0, 0);
+    EXPECT_GE(shortExtent, DrawnWidth("short.txt:"));
+    EXPECT_LT(shortExtent, extent) << "a new run starts from no extent";
+}
+
+// Read back from the screen: the end of the widest line, 71 characters in the
+// list's bold font, can be scrolled into view, and tabs line up at the stops.
+TEST_F(ResultsList, LongestLineEndScrollsIntoViewAndTabsStopAtTabStops) {
+    std::string wide = "hello " + std::string(65, 'M');
+    tree_.File("wide.txt", wide + "\nhello\tQ\nhello there\tQ\n");
+    OpenWindow();
+    SetCheck(CTL_ALL_LINES, true);
+    Search("wide.txt", "hello");
+    ASSERT_EQ(ResultLines(), (Strings{"wide.txt:", "  " + wide, "  hello\tQ", "  hello there\tQ"}));
+    HWND list = Item(CTL_RESULTS);
+    RECT client;
+    GetClientRect(list, &client);
+    ASSERT_GT(DrawnWidth("  " + wide), client.right) << "the line is wider than the list";
+    SendMessageA(list, WM_HSCROLL, SB_RIGHT, 0);
+    std::vector<int> ink = InkColumns(1);
+    ASSERT_FALSE(ink.empty());
+    EXPECT_LT(ink.back(), client.right - 2) << "background after the line's last character";
+    EXPECT_GT(ink.back(), client.right - 4 * AverageCharWidth) << "the line reaches near the right edge";
+
+    SendMessageA(list, WM_HSCROLL, SB_LEFT, 0);
+    std::vector<int> shortTab = InkColumns(2);
+    std::vector<int> longTab = InkColumns(3);
+    ASSERT_FALSE(shortTab.empty());
+    ASSERT_FALSE(longTab.empty());
+    // "  hello" and "  hello there" end before different points, and each Q
+    // starts at a stop: the first at the first one, the second at the next.
+    int stop = 8 * AverageCharWidth;
+    EXPECT_GT(shortTab.back(), stop) << "the first Q sits behind the first stop";
+    EXPECT_LT(shortTab.back(), stop + 2 * AverageCharWidth);
+    EXPECT_GT(longTab.back(), 2 * stop);
+    EXPECT_LT(longTab.back(), 2 * stop + 2 * AverageCharWidth);
 }
 
 TEST_F(ResultsList, RefusedLineEndsTheRunWithMessage17) {
     ManyFiles(4);
+    tree_.File("many/f12.txt", "hello " + std::string(60, 'W') + "\n");   // the refused one
     struct Case {
         const char* name;
         LRESULT refusal;
     } cases[] = {{"no space", LB_ERRSPACE}, {"error", LB_ERR}};
     OpenWindow();
+    Search("many\\f10.txt many\\f11.txt", "hello");
+    LRESULT acceptedExtent = SendMessageA(Item(CTL_RESULTS), LB_GETHORIZONTALEXTENT, 0, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetDriver();
@@ -771,7 +866,8 @@ TEST_F(ResultsList, RefusedLineEndsTheRunWithMessage17) {
         EXPECT_EQ(Lines(Log.boxes[0].text).size(), 2u);
         EXPECT_EQ(Log.boxes[0].caption, VERSION_TEXT);
         EXPECT_EQ(ResultLines(), (Strings{"many\\f10.txt:  hello", "many\\f11.txt:  hello"}));
-        EXPECT_EQ(Probe.extents.size(), 2u) << "the reset and the first line; the refused line sets none";
+        EXPECT_EQ(SendMessageA(Item(CTL_RESULTS), LB_GETHORIZONTALEXTENT, 0, 0), acceptedExtent)
+            << "the refused line sets no extent";
         EXPECT_EQ(ItemText(CTL_CURRENT_FILE).rfind("Completed  (", 0), 0u);
         EXPECT_TRUE(Enabled(CTL_EXIT));
     }
@@ -801,6 +897,123 @@ TEST_F(ResultsList, ShowErrorComposesItsBox) {
         EXPECT_EQ(Log.boxes[0].buttons, kOk);
         EXPECT_FALSE(Log.boxes[0].anyIcon);
     }
+}
+
+// ---------------------------------------------------------------- under load
+
+class UnderLoad : public ShellTest {};
+
+double NowMs() {
+    LARGE_INTEGER frequency, count;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&count);
+    return (double)count.QuadPart * 1000.0 / (double)frequency.QuadPart;
+}
+
+// Another thread sends the main window an empty message every few
+// milliseconds, as any program may, and times each answer.
+class AnswerTimes {
+public:
+    AnswerTimes() { thread_ = CreateThread(NULL, 0, Run, this, 0, NULL); }
+    // The answers so far; the thread's last message is answered by pumping here.
+    std::vector<double> Finish() {
+        stop_ = true;
+        while (WaitForSingleObject(thread_, 5) != WAIT_OBJECT_0) Pump();
+        CloseHandle(thread_);
+        return answers_;
+    }
+
+private:
+    static DWORD WINAPI Run(void* self) {
+        AnswerTimes* times = (AnswerTimes*)self;
+        while (!times->stop_) {
+            double sent = NowMs();
+            DWORD_PTR reply = 0;
+            SendMessageTimeoutA(MainWindow, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &reply);
+            if (!times->stop_) times->answers_.push_back(NowMs() - sent);
+            Sleep(5);
+        }
+        return 0;
+    }
+    HANDLE thread_;
+    volatile bool stop_ = false;
+    std::vector<double> answers_;
+};
+
+double P99(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[(values.size() - 1) * 99 / 100];
+}
+
+// `count` matching lines, "hello 0" on.
+std::string NumberedLines(int count) {
+    std::string text;
+    for (int i = 0; i < count; i++) text += "hello " + std::to_string(i) + "\n";
+    return text;
+}
+
+TEST_F(UnderLoad, TensOfThousandsOfLinesArriveInOrderNearlyAsFastAsIntoAHiddenList) {
+    struct Case {
+        const char* dir;
+        int files;
+        int linesPerFile;
+    } cases[] = {{"one", 1, 30000}, {"many", 300, 100}};
+    OpenWindow();
+    SetCheck(CTL_ALL_LINES, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dir);
+        Strings expected;
+        for (int f = 0; f < c.files; f++) {
+            std::string name = std::string(c.dir) + "\\f" + std::to_string(1000 + f) + ".txt";
+            tree_.File(name, NumberedLines(c.linesPerFile));
+            expected.push_back(name + ":");
+            for (int i = 0; i < c.linesPerFile; i++) expected.push_back("  hello " + std::to_string(i));
+        }
+        std::string spec = std::string(c.dir) + "\\*.txt";
+
+        ShowWindow(MainWindow, SW_MINIMIZE);
+        Pump();
+        double start = NowMs();
+        Search(spec, "hello");
+        double hidden = NowMs() - start;
+        ShowWindow(MainWindow, SW_RESTORE);
+        Activate();
+
+        AnswerTimes answers;
+        start = NowMs();
+        Search(spec, "hello");
+        double shown = NowMs() - start;
+        std::vector<double> times = answers.Finish();
+        EXPECT_EQ(ResultLines(), expected);
+        EXPECT_EQ(ItemText(CTL_CURRENT_FILE), "Completed  (" + std::to_string(c.files) +
+                                                  (c.files == 1 ? " file found)" : " files found)"));
+        EXPECT_LT(shown, 2 * hidden + 250) << "hidden " << hidden << " ms";
+        EXPECT_LT(P99(times), 100.0) << times.size() << " answers";
+    }
+}
+
+TEST_F(UnderLoad, StopDuringAFileThatAddsLinesEndsTheRunWithinATenthOfASecond) {
+    const int total = 20000;
+    tree_.File("big.txt", NumberedLines(total));
+    OpenWindow();
+    SetCheck(CTL_ALL_LINES, true);
+    double posted = 0;
+    Probe.onLine = [&](int line) {
+        if (line != 1000) return;
+        PostCommand(CTL_SEARCH);
+        posted = NowMs();
+        LetTheNextYieldDrain();   // the file would otherwise be read whole before the next tick
+    };
+    Search("big.txt", "hello");
+    double ended = NowMs();
+    Strings lines = ResultLines();
+    ASSERT_GE(lines.size(), 1001u);
+    ASSERT_LT(lines.size(), (size_t)total + 1) << "stopped inside the file";
+    EXPECT_EQ(lines.back(), TERMINATED_TEXT);
+    for (size_t i = 1; i + 1 < lines.size(); i++) ASSERT_EQ(lines[i], "  hello " + std::to_string(i - 1));
+    EXPECT_EQ(ItemText(CTL_CURRENT_FILE), "** Terminated **  (1 file found)");
+    EXPECT_LT(ended - posted, 100.0);
 }
 
 // ---------------------------------------------------------------- About
