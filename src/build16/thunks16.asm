@@ -41,9 +41,14 @@ IMPORT DispatchMessage,    M_USER, 114,   p
 IMPORT SetClassWord,       M_USER, 130,   w, w, w
 IMPORT WinHelp,            M_USER, 171,   w, p, w, d
 IMPORT LoadIcon,           M_USER, 174,   w, d
+IMPORT GetTickCount,       M_USER, 13
+IMPORT GetInputState,      M_USER, 335
+IMPORT InvalidateRect,     M_USER, 125,   w, p, w
 
 ; GDI
 IMPORT GetTextMetrics,     M_GDI, 93,     w, p
+IMPORT SelectObject,       M_GDI, 45,     w, w
+IMPORT GetCharWidth,       M_GDI, 350,    w, w, w, p
 
 ; COMMDLG
 IMPORT W16GetOpenFileName,    M_COMMDLG, 1,  p

@@ -21,6 +21,7 @@ typedef uint16_t HWND;
 typedef uint16_t HINSTANCE;
 typedef uint16_t HLOCAL;
 typedef uint16_t HDC;
+typedef uint16_t HGDIOBJ;
 typedef uint16_t HICON;
 typedef uint32_t FARPROC;     // segment:offset
 typedef uint32_t FARPTR;      // segment:offset of data
@@ -36,6 +37,8 @@ enum {
     WM_DESTROY = 0x0002,
     WM_QUIT = 0x0012,
     WM_SETTEXT = 0x000C,
+    WM_SETREDRAW = 0x000B,
+    WM_GETFONT = 0x0031,
     PM_REMOVE = 0x0001,
     IDOK = 1,
     IDCANCEL = 2,
@@ -48,6 +51,7 @@ enum {
     LB_ADDSTRING = 0x0401,
     LB_RESETCONTENT = 0x0405,
     LB_SETHORIZONTALEXTENT = 0x0415,
+    LB_GETCOUNT = 0x040C,
     LB_ERR = -1,
     LB_ERRSPACE = -2,
     CB_ADDSTRING = 0x0403,
@@ -163,8 +167,13 @@ LONG DispatchMessage(const MSG16* msg);
 WORD SetClassWord(HWND window, int16_t index, WORD value);
 BOOL WinHelp(HWND window, LPCSTR file, UINT command, DWORD data);
 HICON LoadIcon(HINSTANCE instance, FARPTR name);
+DWORD GetTickCount(void);
+BOOL GetInputState(void);
+void InvalidateRect(HWND window, const void* rect, BOOL erase);   // rect: none, the whole client area
 // GDI
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC16* metrics);
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+BOOL GetCharWidth(HDC dc, UINT first, UINT last, int16_t* widths);
 // COMMDLG
 BOOL W16GetOpenFileName(OPENFILENAME16* ofn);
 // CTL3D

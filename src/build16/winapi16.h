@@ -29,6 +29,7 @@
 #endif
 
 typedef int32_t INT_PTR;
+typedef int16_t INT;   // the platform's int, as in the arrays it fills
 typedef TEXTMETRIC16 TEXTMETRIC;
 typedef MSG16 MSG;
 typedef INT_PTR (*DLGPROC)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

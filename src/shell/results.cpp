@@ -10,8 +10,6 @@
 // user's input is waiting for it. The label is repainted at most every
 // LABEL_GAP_MS, and the yields that allow it skip their drain within
 // DRAIN_GAP_MS of the last one.
-#include <limits.h>
-
 #include "common/messages.h"
 #include "common/text_format.h"
 #include "engine/shell_link.h"
@@ -25,6 +23,8 @@ namespace {
 
 // The list's default tab stops lie this many average characters apart.
 enum { TAB_STOP_CHARACTERS = 8 };
+// A width as the table keeps it, in a byte.
+enum { WIDEST_CHARACTER = 255 };
 
 struct ResultsView {
     HWND list;                  // looked up once a run: each lookup asks the system
@@ -73,7 +73,7 @@ void ReadCharWidths(HDC dc, int average) {
     int known = GetCharWidth(dc, 0, CHAR_WIDTH_COUNT - 1, widths) != 0;
     for (int i = 0; i < CHAR_WIDTH_COUNT; i++) {
         int width = known ? widths[i] : average;
-        CharWidths[i] = (unsigned char)(width < 0 ? 0 : width > UCHAR_MAX ? UCHAR_MAX : width);
+        CharWidths[i] = (unsigned char)(width < 0 ? 0 : width > WIDEST_CHARACTER ? WIDEST_CHARACTER : width);
     }
 }
 
