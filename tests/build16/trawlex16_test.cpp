@@ -606,6 +606,75 @@ TEST_F(Trawlex16, ListThatRefusesALineGivesMessage17) {
     DestroyWindow(substitute);
 }
 
+// A line of the results list, asked of it.
+std::string ListLine(HWND list, int index) {
+    LRESULT length = SendMessageW(list, LB_GETTEXTLEN, (WPARAM)index, 0);
+    if (length < 0) return "(no line)";
+    std::vector<wchar_t> line((size_t)length + 16, 0);
+    SendMessageW(list, LB_GETTEXT, (WPARAM)index, (LPARAM)line.data());
+    line.back() = 0;
+    return Narrow(line.data());
+}
+
+// More lines than a 16-bit index counts: the list answers the 65,535th and
+// 65,536th lines with indexes that read as its values for no space and for
+// an error, yet it took them, and the run goes on to the file's end.
+TEST_F(Trawlex16, ListTakesMoreLinesThanASixteenBitIndexCounts) {
+    std::string dir = MakeFixtureDir("m");
+    const int total = 70000;
+    std::string text;
+    for (int i = 0; i < total; i++) text += "hello " + std::to_string(i) + "\n";
+    WriteText(dir + "\\BIG.TXT", text);
+    Start("/G /A hello BIG.TXT", dir);
+    HWND main = MainWindow();
+    ASSERT_NE(main, (HWND)NULL);
+    EXPECT_EQ(WaitForStatus(main, 120000), "Completed  (1 file found)");
+    EXPECT_EQ(WaitForWindow(process_.dwProcessId, kVersion, 0), (HWND)NULL) << "no message box";
+    HWND list = GetDlgItem(main, kResults);
+    EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), total + 1);
+    for (int index : {65534, 65535, 65536, total}) EXPECT_EQ(ListLine(list, index), "  hello " + std::to_string(index - 1));
+}
+
+// Tens of thousands of lines go into the list in order at close to the speed
+// of a hidden list (each one added to a shown list took milliseconds), while
+// the window goes on answering.
+TEST_F(Trawlex16, TensOfThousandsOfLinesArriveInOrderWhileTheWindowAnswers) {
+    std::string dir = MakeFixtureDir("n");
+    const int files = 100;
+    const int perFile = 300;
+    std::string text;
+    for (int i = 0; i < perFile; i++) text += "hello " + std::to_string(i) + "\n";
+    for (int f = 0; f < files; f++) WriteText(dir + "\\F" + std::to_string(100 + f) + ".TXT", text);
+    Start("/A hello *.TXT", dir);
+    HWND main = MainWindow();
+    ASSERT_NE(main, (HWND)NULL);
+    DWORD start = GetTickCount();
+    PostMessageA(main, WM_COMMAND, kSearch, 0);
+    DWORD slowest = 0;
+    std::string status;
+    WaitUntil(
+        [&] {
+            DWORD sent = GetTickCount();
+            DWORD_PTR reply = 0;
+            SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &reply);
+            slowest = std::max(slowest, GetTickCount() - sent);
+            status = WindowText(GetDlgItem(main, kCurrentFile));
+            return WindowText(GetDlgItem(main, kSearch)) == "Search" && status.find(" found)") != std::string::npos;
+        },
+        60000);
+    DWORD took = GetTickCount() - start;
+    EXPECT_EQ(status, "Completed  (100 files found)");
+    EXPECT_LT(took, 15000u) << "30,000 lines";
+    EXPECT_LT(slowest, 250u) << "the slowest answer, in ms";
+    HWND list = GetDlgItem(main, kResults);
+    ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), files * (perFile + 1));
+    for (int f : {0, 57, files - 1}) {
+        int header = f * (perFile + 1);
+        EXPECT_EQ(ListLine(list, header), "F" + std::to_string(100 + f) + ".TXT:");
+        for (int i : {0, 1, perFile - 1}) EXPECT_EQ(ListLine(list, header + 1 + i), "  hello " + std::to_string(i));
+    }
+}
+
 // What the program asks of Windows, read back from trawlex16.exe itself.
 TEST(Trawlex16Image, AsksForWhatTheProgramNeeds) {
     RdModule m = ReadNe(RdReadFile(WindowsPath(TRAWLEX16_PATH)));
