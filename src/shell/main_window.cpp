@@ -137,6 +137,7 @@ static void OnExit(HWND window) {
 
 static void OnClose(HWND window) {
     if (SearchState.close_pending) return;
+    if (SearchState.searching) ShowResults();   // the list behind the question is drawn
     if (SearchState.searching && MessageBox(window, CLOSE_QUESTION, VERSION_TEXT, MB_OKCANCEL) != IDOK)
         return;
     if (SearchState.searching || SearchState.stop_requested) {

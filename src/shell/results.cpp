@@ -127,8 +127,10 @@ void BeginResults(void) {
     View.label_pending = 0;
 }
 
+void ShowResults(void) { ShowList(GetTickCount()); }
+
 void EndResults(void) {
-    ShowList(GetTickCount());
+    ShowResults();
     // The status line follows; a file name held back must not overwrite it.
     View.label_pending = 0;
 }

@@ -70,9 +70,11 @@ int ShowError(int code, const char* text);
 enum { DRAIN_GAP_MS = 5, LIST_SHOW_GAP_MS = 50, LABEL_GAP_MS = 50 };
 // The character widths of the list's font, read when the window opens.
 void ReadListMetrics(HWND list);
-// A run's results: BeginResults empties the list, EndResults shows it as the
-// run left it and drops a label that was held back.
+// A run's results: BeginResults empties the list, ShowResults shows it as it
+// is now (before a box covers it), EndResults shows it as the run left it and
+// drops a label that was held back.
 void BeginResults(void);
+void ShowResults(void);
 void EndResults(void);
 // PumpMessages asks before a yield's drain (a PUMP_ mode) whether to drain,
 // which also shows what is due, and tells when the drain is over.
