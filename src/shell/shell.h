@@ -67,7 +67,7 @@ void AddToHistory(HWND dialog, int comboId, const char* text);
 int ShowError(int code, const char* text);
 // How often, at most, a run drains the queue where it may skip a drain, shows
 // the list again and repaints the current-file label (milliseconds).
-enum { DRAIN_GAP_MS = 5, LIST_SHOW_GAP_MS = 50, LABEL_GAP_MS = 50 };
+enum { DRAIN_GAP_MS = 5, LIST_SHOW_GAP_MS = 75, LABEL_GAP_MS = 50 };
 // The character widths of the list's font, read when the window opens.
 void ReadListMetrics(HWND list);
 // A run's results: BeginResults empties the list, ShowResults shows it as it
