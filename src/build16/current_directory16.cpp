@@ -1,5 +1,5 @@
-// The current drive and directory of the 16-bit edition, read and set
-// through the system's services (interrupt 21h).
+// The current drive and directory of the 16-bit edition, read and set, and
+// paths made full and looked up, through the system's services (interrupt 21h).
 #include "build16/dos_call.h"
 #include "common/text_format.h"
 #include "shell/shell.h"
@@ -40,4 +40,29 @@ void SetCurrentDriveAndDirectory(int drive, const char* path) {
         DosCall r = {DOS_SET_DIRECTORY, 0, 0, NearOffset(path), 0, 0};
         CallDos(&r);
     }
+}
+
+enum {
+    DOS_TRUE_NAME = 0x6000,
+    DOS_GET_ATTRIBUTES = 0x4300,
+    DOS_TRUE_NAME_SIZE = 128,   // what function 60h writes at most, with its terminator
+    DOS_DIRECTORY_ATTRIBUTE = 0x10
+};
+
+int FullPathOf(const char* path, char* full, unsigned size) {
+    char name[DOS_TRUE_NAME_SIZE];
+    DosCall r = {DOS_TRUE_NAME, 0, 0, 0, NearOffset(path), NearOffset(name)};
+    full[0] = '\0';
+    if (CallDos(&r) != 0) return 0;
+    name[DOS_TRUE_NAME_SIZE - 1] = '\0';
+    if (CopyText(full, size, name)) {
+        full[0] = '\0';
+        return 0;
+    }
+    return 1;
+}
+
+int PathIsFile(const char* path) {
+    DosCall r = {DOS_GET_ATTRIBUTES, 0, 0, NearOffset(path), 0, 0};
+    return CallDos(&r) == 0 && !(r.cx & DOS_DIRECTORY_ATTRIBUTE);
 }

@@ -39,6 +39,7 @@ LPARAM FarMessageParam(UINT message, LPARAM lParam) {
     case CB_ADDSTRING:
     case CB_GETLBTEXT:
     case CB_FINDSTRINGEXACT:
+    case LB_GETITEMRECT:
         return (LPARAM)FarPointer((const void*)(uintptr_t)lParam);
     }
     return lParam;

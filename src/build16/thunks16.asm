@@ -12,6 +12,28 @@ IMPORT LocalFree,          M_KERNEL, 7,   w
 IMPORT GetModuleFileName,  M_KERNEL, 49,  w, p, w
 IMPORT MakeProcInstance,   M_KERNEL, 51,  d, w
 IMPORT FreeProcInstance,   M_KERNEL, 52,  d
+IMPORT GlobalAlloc,        M_KERNEL, 15,  w, d
+IMPORT GlobalFree,         M_KERNEL, 17,  w
+IMPORT GlobalLock,         M_KERNEL, 18,  w
+IMPORT GlobalUnlock,       M_KERNEL, 19,  w
+IMPORT GetWindowsDirectory, M_KERNEL, 134, p, w
+IMPORT WinExec,            M_KERNEL, 166, p, w
+
+; USER: the results list's menu, its keys and the clipboard
+IMPORT ClientToScreen,     M_USER, 28,    w, p
+IMPORT GetClientRect,      M_USER, 33,    w, p
+IMPORT IsWindowEnabled,    M_USER, 35,    w
+IMPORT IsChild,            M_USER, 48,    w, w
+IMPORT MessageBeep,        M_USER, 104,   w
+IMPORT GetKeyState,        M_USER, 106,   w
+IMPORT OpenClipboard,      M_USER, 137,   w
+IMPORT CloseClipboard,     M_USER, 138
+IMPORT EmptyClipboard,     M_USER, 139
+IMPORT SetClipboardData,   M_USER, 141,   w, w
+IMPORT DestroyMenu,        M_USER, 152,   w
+IMPORT AppendMenu,         M_USER, 411,   w, w, w, p
+IMPORT CreatePopupMenu,    M_USER, 415
+IMPORT TrackPopupMenu,     M_USER, 416,   w, w, w, w, w, w, p
 
 ; USER
 IMPORT MessageBox,         M_USER, 1,     w, p, p, w
@@ -52,6 +74,9 @@ IMPORT GetCharWidth,       M_GDI, 350,    w, w, w, p
 
 ; COMMDLG
 IMPORT W16GetOpenFileName,    M_COMMDLG, 1,  p
+
+; SHELL
+IMPORT FindExecutable,     M_SHELL, 21,   p, p, p
 
 ; CTL3D
 IMPORT Ctl3dRegister,      M_CTL3D, 12,   w

@@ -27,6 +27,8 @@ typedef uint32_t FARPROC;     // segment:offset
 typedef uint32_t FARPTR;      // segment:offset of data
 typedef char* LPSTR;
 typedef const char* LPCSTR;
+typedef uint16_t HGLOBAL;
+typedef uint16_t HMENU;
 
 enum {
     LMEM_FIXED = 0x0000,
@@ -70,7 +72,33 @@ enum {
     WM_USER = 0x0400,
     OFN_HIDEREADONLY = 0x00000004,
     OFN_NOVALIDATE = 0x00000100,
-    OFN_PATHMUSTEXIST = 0x00000800
+    OFN_PATHMUSTEXIST = 0x00000800,
+    // The results list's input, its menu and what it opens and copies.
+    WM_KEYDOWN = 0x0100,
+    WM_CHAR = 0x0102,
+    WM_SYSKEYDOWN = 0x0104,
+    WM_LBUTTONDBLCLK = 0x0203,
+    WM_RBUTTONDOWN = 0x0204,
+    WM_RBUTTONUP = 0x0205,
+    VK_SHIFT = 0x10,
+    VK_APPS = 0x5D,
+    VK_F1 = 0x70,
+    VK_F10 = 0x79,
+    LB_SETCURSEL = 0x0407,
+    LB_GETCURSEL = 0x0409,
+    LB_GETTEXTLEN = 0x040B,
+    LB_GETTOPINDEX = 0x040F,
+    LB_GETITEMRECT = 0x0419,
+    LB_GETITEMHEIGHT = 0x0422,
+    MF_STRING = 0x0000,
+    MF_GRAYED = 0x0001,
+    MF_SEPARATOR = 0x0800,
+    TPM_LEFTALIGN = 0x0000,
+    TPM_RIGHTBUTTON = 0x0002,
+    CF_TEXT = 1,
+    GMEM_MOVEABLE = 0x0002,
+    GMEM_DDESHARE = 0x2000,
+    SW_SHOWNORMAL = 1
 };
 
 #pragma pack(push, 1)
@@ -84,6 +112,9 @@ struct MSG16 {
     LPARAM lParam;
     DWORD time;
     POINT16 pt;
+};
+struct RECT16 {
+    int16_t left, top, right, bottom;
 };
 struct TEXTMETRIC16 {
     int16_t tmHeight, tmAscent, tmDescent, tmInternalLeading, tmExternalLeading;
@@ -117,6 +148,7 @@ struct OPENFILENAME16 {
 #pragma pack(pop)
 
 static_assert(sizeof(MSG16) == 18, "the 16-bit message record");
+static_assert(sizeof(RECT16) == 8, "the 16-bit rectangle");
 static_assert(sizeof(TEXTMETRIC16) == 31, "the 16-bit text metrics");
 static_assert(sizeof(OPENFILENAME16) == 72, "the 16-bit Open dialog record");
 
@@ -137,6 +169,27 @@ HLOCAL LocalFree(HLOCAL block);
 int16_t GetModuleFileName(HINSTANCE instance, LPSTR buffer, int16_t size);
 FARPROC MakeProcInstance(FARPROC proc, HINSTANCE instance);
 void FreeProcInstance(FARPROC proc);
+HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);
+HGLOBAL GlobalFree(HGLOBAL block);
+FARPTR GlobalLock(HGLOBAL block);
+BOOL GlobalUnlock(HGLOBAL block);
+UINT GetWindowsDirectory(LPSTR buffer, UINT size);
+HINSTANCE WinExec(LPCSTR commandLine, UINT show);
+// USER: the results list's menu, its keys and the clipboard
+void ClientToScreen(HWND window, POINT16* point);
+void GetClientRect(HWND window, RECT16* rect);
+BOOL IsWindowEnabled(HWND window);
+BOOL IsChild(HWND parent, HWND window);
+void MessageBeep(UINT type);
+int16_t GetKeyState(int16_t key);
+BOOL OpenClipboard(HWND owner);
+BOOL CloseClipboard(void);
+BOOL EmptyClipboard(void);
+HGLOBAL SetClipboardData(UINT format, HGLOBAL data);
+BOOL DestroyMenu(HMENU menu);
+BOOL AppendMenu(HMENU menu, UINT flags, UINT id, LPCSTR text);
+HMENU CreatePopupMenu(void);
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int16_t x, int16_t y, int16_t reserved, HWND owner, const RECT16* rect);
 // USER
 int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 void PostQuitMessage(int16_t code);
@@ -176,6 +229,8 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 BOOL GetCharWidth(HDC dc, UINT first, UINT last, int16_t* widths);
 // COMMDLG
 BOOL W16GetOpenFileName(OPENFILENAME16* ofn);
+// SHELL
+HINSTANCE FindExecutable(LPCSTR file, LPCSTR directory, LPSTR result);
 // CTL3D
 BOOL Ctl3dRegister(HINSTANCE instance);
 BOOL Ctl3dUnregister(HINSTANCE instance);

@@ -32,6 +32,8 @@ typedef int32_t INT_PTR;
 typedef int16_t INT;   // the platform's int, as in the arrays it fills
 typedef TEXTMETRIC16 TEXTMETRIC;
 typedef MSG16 MSG;
+typedef RECT16 RECT;
+typedef POINT16 POINT;
 typedef INT_PTR (*DLGPROC)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 #define MAKEINTRESOURCE(id) ResourceId(id)

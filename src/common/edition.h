@@ -25,7 +25,15 @@ enum {
     RESULT_LINE_SIZE = 234,
     // Walk levels below the top that the 8192-byte stack holds; the 16-bit
     // build measures the frames and fails when this does not fit.
-    WALK_DEPTH_LIMIT = 4
+    WALK_DEPTH_LIMIT = 4,
+    // The results' path table and clipboard text: global blocks of this
+    // size, at most this many of each kind per search.
+    RESULT_BLOCK_SIZE = 32768,
+    RESULT_BLOCK_LIMIT = 32,
+    // No folder view to open with a file selected; a program's command line
+    // takes a path as it is (short names hold no blanks and no quotes).
+    EDITION_OPENS_FOLDERS = 0,
+    EDITION_QUOTES_ARGUMENTS = 0
 };
 
 #else
@@ -42,7 +50,11 @@ enum {
     SHOW_ERROR_BUFFER_SIZE = 324,
     RESULT_LINE_SIZE = 236,
     // More than a path of MAX_PATH characters can nest: no limit in practice.
-    WALK_DEPTH_LIMIT = MAX_PATH
+    WALK_DEPTH_LIMIT = MAX_PATH,
+    RESULT_BLOCK_SIZE = 65536,
+    RESULT_BLOCK_LIMIT = 512,
+    EDITION_OPENS_FOLDERS = 1,
+    EDITION_QUOTES_ARGUMENTS = 1
 };
 
 #endif

@@ -1,5 +1,6 @@
-// The process's current drive and directory, read and set. Kept apart so
-// that an edition without these calls can put its own system services here.
+// The process's current drive and directory, read and set, and paths made
+// full against them. Kept apart so that an edition without these calls can
+// put its own system services here.
 #include "shell/shell.h"
 
 static int DriveNumber(const char* path) {
@@ -22,4 +23,19 @@ void SetCurrentDriveAndDirectory(int drive, const char* path) {
         SetCurrentDirectory(root);
     }
     if (path[0] != '\0') SetCurrentDirectory(path);
+}
+
+int FullPathOf(const char* path, char* full, unsigned size) {
+    char* name = NULL;
+    DWORD length = GetFullPathName(path, size, full, &name);
+    if (length == 0 || length >= size) {
+        full[0] = '\0';
+        return 0;
+    }
+    return 1;
+}
+
+int PathIsFile(const char* path) {
+    DWORD attributes = GetFileAttributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }

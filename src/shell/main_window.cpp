@@ -11,6 +11,8 @@
 #include "engine/shell_link.h"
 #include "resources/resource_ids.h"
 #include "shell/browse_path.h"
+#include "shell/result_actions.h"
+#include "shell/result_paths.h"
 #include "shell/shell.h"
 
 SearchFlags SearchState;
@@ -210,7 +212,7 @@ static BOOL OnCommand(HWND window, WPARAM command) {
         OnBrowse(window);
         return TRUE;
     }
-    return FALSE;
+    return RunResultCommand(window, (unsigned)command) ? TRUE : FALSE;
 }
 
 INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -224,6 +226,7 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
         OnClose(window);
         return TRUE;
     case WM_DESTROY:
+        ClearResultPaths();
         PostQuitMessage(0);
         return TRUE;
     }

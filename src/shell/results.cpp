@@ -14,6 +14,7 @@
 #include "common/text_format.h"
 #include "engine/shell_link.h"
 #include "resources/resource_ids.h"
+#include "shell/result_paths.h"
 #include "shell/shell.h"
 
 int AverageCharWidth;
@@ -114,6 +115,7 @@ void BeginResults(void) {
     View.list = list;
     if (View.frozen) SendMessage(list, WM_SETREDRAW, TRUE, 0);
     SendMessage(list, LB_RESETCONTENT, 0, 0);
+    ClearResultPaths();   // the old lines' paths go with the old lines
     SendMessage(list, LB_SETHORIZONTALEXTENT, 0, 0);
     DWORD now = GetTickCount();
     View.frozen = 0;
@@ -173,8 +175,16 @@ int ReportLine(int kind, const char* text) {
 
 int ReportResult(const ResultValues* result) {
     char line[RESULT_LINE_SIZE];
-    ComposeResultLine(result, FIT_RESULT_PATH, line, sizeof line, 0);
-    return ReportLine(result->kind == RESULT_CURRENT_FILE ? OUT_CURRENT_FILE : OUT_RESULT, line);
+    ResultSpans spans;
+    ComposeResultLine(result, FIT_RESULT_PATH, line, sizeof line, &spans);
+    if (result->kind == RESULT_CURRENT_FILE) return ReportLine(OUT_CURRENT_FILE, line);
+    // The path is kept first: a line the table cannot describe is not shown.
+    // The termination is shown in any case; as the last line it needs no record.
+    int kept = KeepResultPath(result, &spans);
+    if (kept != 0 && result->kind != RESULT_TERMINATED) return kept;
+    int code = ReportLine(OUT_RESULT, line);
+    if (code != 0 && kept == 0) ForgetLastResultPath();
+    return code;
 }
 
 int ShowError(int code, const char* text) {

@@ -84,5 +84,10 @@ void ResultsDrained(void);
 // current_directory.cpp
 void ReadCurrentDirectory(int* drive, char* path, unsigned size);
 void SetCurrentDriveAndDirectory(int drive, const char* path);
+// `path` made full against the current drive and directory: 1, or 0 with ""
+// when it does not fit `size` bytes.
+int FullPathOf(const char* path, char* full, unsigned size);
+// 1 when `path` names an existing file (not a directory).
+int PathIsFile(const char* path);
 
 #endif

@@ -4,6 +4,7 @@
 #include "common/command_line.h"
 #include "common/text_format.h"
 #include "engine/shell_link.h"
+#include "shell/result_actions.h"
 #include "shell/shell.h"
 
 HWND MainWindow;
@@ -54,6 +55,7 @@ int PumpMessages(int mode) {
             // The quit message is passed on like any other; the loop only notes it.
             quitTaken = message.message == WM_QUIT;
             if (quitTaken) quitCode = (int)message.wParam;
+            if (TakeResultInput(&message)) continue;
             if (MainWindow == NULL || !IsDialogMessage(MainWindow, &message)) {
                 TranslateMessage(&message);
                 DispatchMessage(&message);

@@ -2,7 +2,8 @@
 //
 // The shell calls a modest, standard subset (dialogs, controls and their
 // messages, message boxes, the message queue, the common Open dialog, the help
-// engine, the current directory, run-time library loading), so that another
+// engine, the current directory, run-time library loading, the clipboard, a
+// popup menu, global memory and the shell's open verb), so that another
 // Windows edition can compile the same sources against a header of its own:
 // the 16-bit build, and it alone, defines TRAWLEX_REAL_16.
 #ifndef TRAWLEX_SHELL_WINAPI_H
@@ -13,6 +14,7 @@
 #else
 #include <windows.h>
 #include <commdlg.h>
+#include <shellapi.h>
 #endif
 
 #endif

@@ -509,6 +509,254 @@ TEST_F(Trawlex16, StopEndsTheRunWithItsTerminatedLine) {
     EXPECT_EQ(WindowText(GetDlgItem(main, kSearch)), "Search");
 }
 
+// ---------------------------------------------------------------- acting on result lines
+
+std::string ClipboardText() {
+    std::string text;
+    if (!OpenClipboard(NULL)) return "<no clipboard>";
+    HANDLE data = GetClipboardData(CF_TEXT);
+    if (data != NULL) {
+        const char* p = (const char*)GlobalLock(data);
+        if (p != nullptr) text = p;
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+}
+
+void EmptyTheClipboard() {
+    if (OpenClipboard(NULL)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+}
+
+int LineIndex(const std::vector<std::string>& lines, const std::string& start) {
+    for (size_t i = 0; i < lines.size(); i++)
+        if (lines[i].rfind(start, 0) == 0) return (int)i;
+    return -1;
+}
+
+// A point on `line` of the list, from its item height (no pointer crosses
+// between the two programs).
+LPARAM LinePoint(HWND list, int line) {
+    int top = (int)SendMessageA(list, LB_GETTOPINDEX, 0, 0);
+    int height = (int)SendMessageA(list, LB_GETITEMHEIGHT, 0, 0);
+    return MAKELPARAM(6, (line - top) * height + height / 2);
+}
+
+void DoubleClickLine(HWND list, int line) {
+    LPARAM at = LinePoint(list, line);
+    PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageA(list, WM_LBUTTONUP, 0, at);
+    PostMessageA(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    PostMessageA(list, WM_LBUTTONUP, 0, at);
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = (char)tolower((unsigned char)c);
+    return s;
+}
+
+bool FileThere(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The program's menu over `line`, answered with the mnemonic `key` once it shows.
+void PickFromMenu(DWORD process, HWND main, int line, char key) {
+    HWND list = GetDlgItem(main, kResults);
+    LPARAM at = LinePoint(list, line);
+    PostMessageA(list, WM_RBUTTONDOWN, MK_RBUTTON, at);
+    PostMessageA(list, WM_RBUTTONUP, 0, at);
+    HWND menu = WaitForTopLevel(process, [](HWND w) {
+        char cls[16] = "";
+        GetClassNameA(w, cls, sizeof cls);
+        return std::string(cls) == "#32768";
+    }, 10000);
+    ASSERT_NE(menu, (HWND)NULL) << "no menu";
+    PostMessageA(main, WM_CHAR, (WPARAM)key, 1);
+}
+
+TEST_F(Trawlex16, CopyLineAndCopyAllReadBackFromTheClipboard) {
+    std::string dir = MakeFixtureDir("m");
+    WriteText(dir + "\\ONE.TXT", "hello one\nnothing\nhello two\n");
+    WriteText(dir + "\\TWO.TXT", "hello three\n");
+    EmptyTheClipboard();
+    std::string status;
+    std::vector<std::string> lines = Search("/A hello ONE.TXT TWO.TXT", dir, &status);
+    ASSERT_EQ(lines, (std::vector<std::string>{"ONE.TXT:", "  hello one", "  hello two", "TWO.TXT:", "  hello three"}));
+    HWND main = MainWindow();
+    HWND list = GetDlgItem(main, kResults);
+
+    SendMessageA(list, LB_SETCURSEL, 3, 0);
+    PostMessageA(list, WM_CHAR, 3, 1);   // Ctrl+C
+    EXPECT_TRUE(WaitUntil([] { return ClipboardText() == "TWO.TXT:"; }, 10000)) << ClipboardText();
+
+    PickFromMenu(process_.dwProcessId, main, 1, 'c');
+    EXPECT_TRUE(WaitUntil([] { return ClipboardText() == "  hello one"; }, 10000)) << ClipboardText();
+
+    std::string all;
+    for (const std::string& line : lines) all += line + "\r\n";
+    all += status;
+    PickFromMenu(process_.dwProcessId, main, 0, 'a');
+    EXPECT_TRUE(WaitUntil([&] { return ClipboardText() == all; }, 10000)) << ClipboardText();
+    EXPECT_EQ(ResultLines(main), lines);
+}
+
+// Opening with the program associated with the type: a file type registered
+// for the test starts a recorder; a file removed since the search gives a box.
+TEST_F(Trawlex16, OpenFromALineAndAFileRemovedSinceTheSearch) {
+    std::string dir = MakeFixtureDir("o");
+    WriteText(dir + "\\HIT.TRX", "hello\n");
+    WriteText(dir + "\\GONE.TRX", "hello\n");
+    std::string record = dir + "\\RECORD.OUT";
+    SetEnvironmentVariableA("TRAWLEX_OPEN_RECORD", record.c_str());
+    std::string command = "\"" + WindowsPath(OPEN_RECORDER_PATH) + "\" \"%1\"";
+    RegSetValueA(HKEY_CLASSES_ROOT, ".trx", REG_SZ, "TrawlexTest16.Open", 18);
+    RegSetValueA(HKEY_CLASSES_ROOT, "TrawlexTest16.Open\\shell\\open\\command", REG_SZ, command.c_str(),
+                 (DWORD)command.size());
+
+    std::vector<std::string> lines = Search("hello HIT.TRX GONE.TRX NONE*.TRX", dir);
+    HWND main = MainWindow();
+    HWND list = GetDlgItem(main, kResults);
+    int hit = LineIndex(lines, "HIT.TRX:  hello");
+    int gone = LineIndex(lines, "GONE.TRX:  hello");
+    int none = LineIndex(lines, "NONE*.TRX:  ** Not found **");
+    ASSERT_TRUE(hit >= 0 && gone >= 0 && none >= 0);
+
+    DoubleClickLine(list, hit);
+    EXPECT_TRUE(WaitUntil([&] { return FileThere(record); }, 15000)) << "the recorder did not run";
+    char full[MAX_PATH] = "";
+    GetFullPathNameA((dir + "\\HIT.TRX").c_str(), sizeof full, full, NULL);
+    std::string recorded;
+    WaitUntil([&] {
+        HANDLE f = CreateFileA(record.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+        if (f == INVALID_HANDLE_VALUE) return false;
+        char text[512] = "";
+        DWORD got = 0;
+        ReadFile(f, text, sizeof text - 1, &got, NULL);
+        CloseHandle(f);
+        recorded.assign(text, got);
+        return true;
+    }, 5000);
+    EXPECT_EQ(Lower(recorded), Lower(std::string(full) + "\n"));
+    DeleteFileA(record.c_str());
+
+    DoubleClickLine(list, none);
+    PumpFor(1500);
+    EXPECT_FALSE(FileThere(record)) << "a Not found line opens nothing";
+
+    ASSERT_TRUE(DeleteFileA((dir + "\\GONE.TRX").c_str()));
+    DoubleClickLine(list, gone);
+    HWND box = WaitForWindow(process_.dwProcessId, kVersion, 15000);
+    ASSERT_NE(box, (HWND)NULL) << "no message box";
+    GetFullPathNameA((dir + "\\GONE.TRX").c_str(), sizeof full, full, NULL);
+    EXPECT_EQ(Lower(StaticText(box)), Lower("File not found \"" + std::string(full) + "\""));
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); }, 10000));
+    EXPECT_FALSE(FileThere(record));
+    EXPECT_EQ(ResultLines(main), lines) << "the dialog goes on, its list as it was";
+
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, ".trx");
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, "TrawlexTest16.Open");
+}
+
+// A type without an association opens in Notepad (the real one, by its
+// full path), which the test then closes.
+TEST_F(Trawlex16, UnassociatedFileOpensInNotepad) {
+    std::string dir = MakeFixtureDir("q");
+    WriteText(dir + "\\PLAIN.ZQ7", "hello\n");
+    Search("hello PLAIN.ZQ7", dir);
+    HWND main = MainWindow();
+    DoubleClickLine(GetDlgItem(main, kResults), 0);
+    HWND notepad = NULL;
+    WaitUntil([&] {
+        for (HWND w = FindWindowA("Notepad", NULL); w != NULL; w = FindWindowExA(NULL, w, "Notepad", NULL))
+            if (Lower(WindowText(w)).find("plain.zq7") != std::string::npos) notepad = w;
+        return notepad != NULL;
+    }, 20000);
+    ASSERT_NE(notepad, (HWND)NULL) << "no Notepad window for the file";
+    DWORD_PTR answer = 0;
+    EXPECT_NE(SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &answer), 0)
+        << "the window answers while Notepad is open";
+    PostMessageA(notepad, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(notepad); }, 10000));
+    EXPECT_EQ(WaitForWindow(process_.dwProcessId, kVersion, 0), (HWND)NULL) << "no box";
+}
+
+// The path table's global blocks, as the system's own trace of the 16-bit
+// global heap shows them: each search's blocks are released when the next
+// search starts, and the last ones when the window closes. The trace is the
+// error output that the program shares with this one: a run of this test
+// with it in a file (with-global-trace) names the file in TRAWLEX16_TRACE.
+TEST_F(Trawlex16, PathTableBlocksAreReleasedAcrossSearches) {
+    const char* traced = getenv("TRAWLEX16_TRACE");
+    if (traced == nullptr || traced[0] == '\0') GTEST_SKIP() << "run through with-global-trace";
+    std::string trace = WindowsPath(traced);
+    std::string dir = MakeFixtureDir("p");
+    WriteText(dir + "\\A.TXT", "hello a\n");
+    WriteText(dir + "\\B.TXT", "hello b\n");
+
+    // Every block of the table is 32 KiB of moveable, shareable memory; its
+    // handle is the one that the lock right after the allocation names.
+    struct Blocks {
+        int allocated = 0, freed = 0, mostHeld = 0, held = 0;
+    };
+    auto readTrace = [&]() {
+        Blocks b;
+        std::string text;
+        HANDLE f = CreateFileA(trace.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                               0, NULL);
+        if (f != INVALID_HANDLE_VALUE) {
+            std::vector<char> chunk(1 << 16);
+            DWORD got = 0;
+            while (ReadFile(f, chunk.data(), (DWORD)chunk.size(), &got, NULL) && got > 0) text.append(chunk.data(), got);
+            CloseHandle(f);
+        }
+        std::vector<std::string> live;
+        bool ours = false;
+        size_t at = 0;
+        for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+            std::string line = text.substr(at, end - at);
+            size_t found;
+            if (line.find("GLOBAL_Alloc 32768 flags=2002") != std::string::npos) {
+                ours = true;
+            } else if (ours && (found = line.find("GlobalLock16 (")) != std::string::npos) {
+                ours = false;
+                live.push_back(line.substr(found + 14, 4));
+                b.allocated++;
+                b.mostHeld = std::max(b.mostHeld, (int)live.size());
+            } else if ((found = line.find("GlobalFree16 ")) != std::string::npos) {
+                auto it = std::find(live.begin(), live.end(), line.substr(found + 13, 4));
+                if (it != live.end()) {
+                    live.erase(it);
+                    b.freed++;
+                }
+            }
+        }
+        b.held = (int)live.size();
+        return b;
+    };
+    Blocks before = readTrace();
+    EXPECT_EQ(before.held, 0);
+
+    Start("/G hello *.TXT", dir);
+    HWND main = MainWindow();
+    ASSERT_NE(main, (HWND)NULL);
+    // One line block and one text block per search, three searches.
+    for (int search = 1; search <= 3; search++) {
+        if (search > 1) PostMessageA(main, WM_COMMAND, kSearch, 0);
+        EXPECT_TRUE(WaitUntil([&] { return readTrace().allocated - before.allocated >= 2 * search; }, 20000))
+            << "search " << search;
+        EXPECT_EQ(WaitForStatus(main, 20000), "Completed  (2 files found)");
+    }
+    EXPECT_EQ(ResultLines(main).size(), 2u);
+    Finish();
+    Blocks b = readTrace();
+    EXPECT_EQ(b.allocated - before.allocated, 6);
+    EXPECT_EQ(b.mostHeld, 2) << "a search's blocks were still held when the next one took its own";
+    EXPECT_EQ(b.freed - before.freed, 6);
+    EXPECT_EQ(b.held, 0) << "blocks left allocated at the end";
+}
+
 // Types a name into the open Open dialog and presses its OK button.
 void TypeIntoOpenDialog(HWND dialog, const char* name) {
     SetWindowTextA(GetDlgItem(dialog, kOpenFileName), name);
@@ -712,7 +960,9 @@ TEST(Trawlex16Image, AsksForWhatTheProgramNeeds) {
                   {"KERNEL", 51, "MakeProcInstance"}, {"KERNEL", 52, "FreeProcInstance"},
                   {"USER", 87, "DialogBox"},          {"USER", 89, "CreateDialog"},
                   {"CTL3D", 12, "Ctl3dRegister"},     {"CTL3D", 16, "Ctl3dAutoSubclass"},
-                  {"CTL3D", 13, "Ctl3dUnregister"},   {"COMMDLG", 1, "GetOpenFileName"}};
+                  {"CTL3D", 13, "Ctl3dUnregister"},   {"COMMDLG", 1, "GetOpenFileName"},
+                  {"SHELL", 21, "FindExecutable"},    {"USER", 416, "TrackPopupMenu"},
+                  {"USER", 141, "SetClipboardData"},  {"KERNEL", 15, "GlobalAlloc"}};
     for (const auto& w : wanted) EXPECT_TRUE(imported(w.module, w.ordinal)) << w.what;
 }
 

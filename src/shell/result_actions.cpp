@@ -1,0 +1,368 @@
+// Opening and copying result lines, and the list's small menu.
+//
+// A file is opened with the program associated with its type, by its full
+// path, never a relative one (a relative name would also be looked for
+// along the program search path). A file of a type whose association would
+// run it as a program (or import it, as a registry file) is opened in
+// Notepad instead: a result is there to be read, and a double click on a
+// line found in a downloaded tree must not start what lies there. Notepad
+// and Explorer are started from the Windows directory by full path, so a
+// program of the same name in the searched directory is never the one started.
+#include "shell/result_actions.h"
+
+#include "common/text_format.h"
+#include "resources/resource_ids.h"
+#include "shell/clipboard.h"
+#include "shell/large_block.h"
+#include "shell/program_start.h"
+#include "shell/result_paths.h"
+
+namespace {
+
+#define NOTEPAD_NAME "\\notepad.exe"
+#define EXPLORER_NAME "\\explorer.exe"
+#define SELECT_SWITCH "/select,"
+#define NOT_FOUND_TEXT "File not found"
+#define NO_PROGRAM_TEXT "No program could be started for"
+#define NO_ARGUMENT_TEXT "The path cannot be handed to a program:"
+#define NO_COPY_MEMORY_TEXT "There is not enough memory\nto copy the results"
+
+#define MENU_OPEN_TEXT "&Open"
+#define MENU_OPEN_FOLDER_TEXT "Open containing &folder"
+#define MENU_COPY_LINE_TEXT "&Copy line\tCtrl+C"
+#define MENU_COPY_ALL_TEXT "Copy &all results"
+
+enum {
+    CTRL_C_CHARACTER = 3,
+    LINE_SEPARATOR_LENGTH = 2,   // CR LF between copied lines
+    // A copied line: a full path and what the list shows after its fitted one.
+    COPIED_LINE_SIZE = RESULT_PATH_SIZE + RESULT_LINE_SIZE,
+    PROGRAM_ARGUMENT_SIZE = RESULT_PATH_SIZE + 16,
+    OPEN_MESSAGE_SIZE = RESULT_PATH_SIZE + 64
+};
+
+// Extensions whose open verb runs, installs or imports rather than shows.
+const char* const ProgramTypes[] = {".exe", ".com", ".bat", ".cmd", ".pif", ".scr", ".lnk", ".url",
+                                    ".vbs", ".vbe", ".js",  ".jse", ".wsf", ".wsh", ".hta", ".msi",
+                                    ".msp", ".cpl", ".reg", ".ps1", ".jar", ".application"};
+enum { PROGRAM_TYPE_COUNT = sizeof ProgramTypes / sizeof ProgramTypes[0] };
+
+// Work texts, kept out of the stack: these routines also run nested inside
+// a search's drain, on top of the walk's deepest frames. They never run
+// inside one another: each starts from the program's own message loop (the
+// menu's choice too, as a command queued behind the menu), and none of them
+// runs that loop.
+struct ActionTexts {
+    char path[RESULT_PATH_SIZE];
+    char full[RESULT_PATH_SIZE];
+    char shown[RESULT_LINE_SIZE + 1];
+    char line[COPIED_LINE_SIZE];
+    char program[PROGRAM_PATH_SIZE];
+    char argument[PROGRAM_ARGUMENT_SIZE];
+    char message[OPEN_MESSAGE_SIZE];
+};
+ActionTexts Texts;
+
+HWND ResultList(void) { return GetDlgItem(MainWindow, CTL_RESULTS); }
+
+// A line index the list answered: the 16-bit list's indexes above 32,767
+// read as negative numbers, of which only -1 (none) is one.
+int ListIndex(LRESULT answer) { return answer >= -1 ? (int)answer : (int)(answer & 0xFFFF); }
+
+int SelectedLine(void) { return ListIndex(SendMessage(ResultList(), LB_GETCURSEL, 0, 0)); }
+
+// The lines of the list: as many as the path table has records, unless the
+// list counts more (a termination it took without a record). The table's
+// count also holds where the 16-bit list's count reads as negative.
+int LineCount(void) {
+    LRESULT listed = SendMessage(ResultList(), LB_GETCOUNT, 0, 0);
+    long count = (long)ResultPathCount();
+    return (int)(listed > count ? listed : count);
+}
+
+char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
+
+int EndsWith(const char* text, const char* end) {
+    unsigned n = TextLength(text), m = TextLength(end);
+    if (m > n) return 0;
+    for (unsigned i = 0; i < m; i++)
+        if (FoldCase(text[n - m + i]) != FoldCase(end[i])) return 0;
+    return 1;
+}
+
+int IsProgramType(const char* path) {
+    for (int i = 0; i < PROGRAM_TYPE_COUNT; i++)
+        if (EndsWith(path, ProgramTypes[i])) return 1;
+    return 0;
+}
+
+void ShowOpenFailure(HWND window, const char* what, const char* path) {
+    OutText text;
+    OutBegin(&text, Texts.message, sizeof Texts.message);
+    OutString(&text, what);
+    OutString(&text, " \"");
+    OutString(&text, path);
+    OutChar(&text, '"');
+    MessageBox(window, Texts.message, VERSION_TEXT, MB_OK);
+}
+
+// `prefix` and `path` as a program's command line, the path one argument:
+// quoted where the edition's programs read quotes, and refused when it holds
+// what would end it early (a quote; a blank where nothing is quoted).
+int BuildArgument(const char* prefix, const char* path) {
+    for (const char* p = path; *p != '\0'; p++)
+        if (*p == '"' || (!EDITION_QUOTES_ARGUMENTS && *p == ' ')) return 0;
+    OutText text;
+    OutBegin(&text, Texts.argument, sizeof Texts.argument);
+    OutString(&text, prefix);
+    if (EDITION_QUOTES_ARGUMENTS) OutChar(&text, '"');
+    OutString(&text, path);
+    if (EDITION_QUOTES_ARGUMENTS) OutChar(&text, '"');
+    return !text.cut;
+}
+
+// A program of the Windows directory, by its full path.
+int WindowsProgram(const char* name) {
+    unsigned length = GetWindowsDirectory(Texts.program, sizeof Texts.program);
+    if (length == 0 || length >= sizeof Texts.program) return 0;
+    OutText text;
+    OutBegin(&text, Texts.program + length, sizeof Texts.program - length);
+    // A root directory comes with its backslash.
+    OutString(&text, Texts.program[length - 1] == '\\' ? name + 1 : name);
+    return !text.cut;
+}
+
+// Starts `program` of the Windows directory with `prefix` and the path.
+void StartWithPath(HWND window, const char* program, const char* prefix, const char* path) {
+    if (!BuildArgument(prefix, path)) {
+        ShowOpenFailure(window, NO_ARGUMENT_TEXT, path);
+        return;
+    }
+    if (!WindowsProgram(program) || StartProgram(window, Texts.program, Texts.argument) <= START_FAILURE_LIMIT)
+        ShowOpenFailure(window, NO_PROGRAM_TEXT, path);
+}
+
+// Opens the file of `line`, or its folder with the file selected.
+void OpenLine(HWND window, int line, int folder) {
+    ResultLineInfo info;
+    if (line < 0 || !ReadResultPath((unsigned)line, Texts.path, sizeof Texts.path, &info) || !info.openable) {
+        MessageBeep(0);
+        return;
+    }
+    if (!FullPathOf(Texts.path, Texts.full, sizeof Texts.full) || !PathIsFile(Texts.full)) {
+        ShowOpenFailure(window, NOT_FOUND_TEXT, Texts.full[0] != '\0' ? Texts.full : Texts.path);
+        return;
+    }
+    if (folder) {
+        StartWithPath(window, EXPLORER_NAME, SELECT_SWITCH, Texts.full);
+        return;
+    }
+    if (IsProgramType(Texts.full)) {
+        StartWithPath(window, NOTEPAD_NAME, "", Texts.full);
+        return;
+    }
+    INT_PTR result = OpenAssociated(window, Texts.full);
+    if (result > START_FAILURE_LIMIT) return;
+    if (result == START_NO_ASSOCIATION) StartWithPath(window, NOTEPAD_NAME, "", Texts.full);
+    else if (result == START_FILE_NOT_FOUND || result == START_PATH_NOT_FOUND)
+        ShowOpenFailure(window, NOT_FOUND_TEXT, Texts.full);
+    else ShowOpenFailure(window, NO_PROGRAM_TEXT, Texts.full);
+}
+
+// Line `line` as copied, into Texts.line: the list's text with the full path
+// in place of the fitted one. Its length, or -1 when it cannot be read.
+long CopiedLine(int line) {
+    HWND list = ResultList();
+    LRESULT length = SendMessage(list, LB_GETTEXTLEN, (WPARAM)line, 0);
+    if (length < 0 || length >= (LRESULT)sizeof Texts.shown) return -1;
+    if (SendMessage(list, LB_GETTEXT, (WPARAM)line, (LPARAM)Texts.shown) < 0) return -1;
+    Texts.shown[length] = '\0';
+    ResultLineInfo info;
+    ReadResultPath((unsigned)line, Texts.path, sizeof Texts.path, &info);
+    OutText text;
+    OutBegin(&text, Texts.line, sizeof Texts.line);
+    if (info.has_path && info.shown_start < info.shown_end && info.shown_end <= (unsigned)length) {
+        OutChars(&text, Texts.shown, info.shown_start);
+        OutString(&text, Texts.path);
+        OutString(&text, Texts.shown + info.shown_end);
+    } else {
+        OutString(&text, Texts.shown);
+    }
+    return (long)text.length;
+}
+
+// The status line, when a finished run has written one.
+int StatusLine(void) {
+    if (SearchState.searching || SearchState.stop_requested) return 0;
+    GetDlgItemText(MainWindow, CTL_CURRENT_FILE, Texts.shown, sizeof Texts.shown);
+    return Texts.shown[0] != '\0';
+}
+
+// Writes the copied text (or, with no block, only counts it): every line in
+// list order, then the status line, separated by CR LF. Returns the length.
+uint32_t WriteAllLines(const LargeBlock* block, int count) {
+    uint32_t at = 0;
+    int written = 0;
+    for (int i = 0; i < count; i++) {
+        long length = CopiedLine(i);
+        if (length < 0) continue;
+        if (written++ > 0) {
+            if (block != 0) LargeBlockPut(block, at, "\r\n", LINE_SEPARATOR_LENGTH);
+            at += LINE_SEPARATOR_LENGTH;
+        }
+        if (block != 0) LargeBlockPut(block, at, Texts.line, (unsigned)length);
+        at += (uint32_t)length;
+    }
+    if (StatusLine()) {
+        unsigned length = TextLength(Texts.shown);
+        if (written > 0) {
+            if (block != 0) LargeBlockPut(block, at, "\r\n", LINE_SEPARATOR_LENGTH);
+            at += LINE_SEPARATOR_LENGTH;
+        }
+        if (block != 0) LargeBlockPut(block, at, Texts.shown, length);
+        at += length;
+    }
+    return at;
+}
+
+void CopyToClipboard(HWND window, int line) {
+    uint32_t length = 0;
+    if (line >= 0) {
+        long copied = CopiedLine(line);
+        if (copied < 0) {
+            MessageBeep(0);
+            return;
+        }
+        length = (uint32_t)copied;
+    } else {
+        length = WriteAllLines(0, LineCount());
+        if (length == 0) {
+            MessageBeep(0);
+            return;
+        }
+    }
+    LargeBlock block;
+    if (!LargeBlockAlloc(&block, length + 1)) {
+        MessageBox(window, NO_COPY_MEMORY_TEXT, VERSION_TEXT, MB_OK);
+        return;
+    }
+    if (line >= 0) LargeBlockPut(&block, 0, Texts.line, (unsigned)length);
+    else WriteAllLines(&block, LineCount());   // nothing changed the list between the two passes
+    LargeBlockPut(&block, length, "", 1);
+    PutClipboardText(window, &block);
+}
+
+// The line under a point of the list's client area; -1 for none.
+int LineAt(HWND list, int x, int y) {
+    RECT client;
+    GetClientRect(list, &client);
+    if (x < client.left || x >= client.right || y < client.top || y >= client.bottom) return -1;
+    LRESULT height = SendMessage(list, LB_GETITEMHEIGHT, 0, 0);
+    if (height <= 0) return -1;
+    int line = ListIndex(SendMessage(list, LB_GETTOPINDEX, 0, 0)) + y / (int)height;
+    return line < LineCount() ? line : -1;
+}
+
+int PointX(LPARAM lParam) { return (int)(int16_t)(lParam & 0xFFFF); }
+int PointY(LPARAM lParam) { return (int)(int16_t)((lParam >> 16) & 0xFFFF); }
+
+// The menu at a point of the list (client coordinates); its choice comes
+// back to the window as a command.
+void ShowMenu(HWND window, int x, int y) {
+    HWND list = ResultList();
+    int selected = SelectedLine() >= 0;
+    UINT lineItem = selected ? MF_STRING : (MF_STRING | MF_GRAYED);
+    UINT allItem = (LineCount() > 0 || StatusLine()) ? MF_STRING : (MF_STRING | MF_GRAYED);
+    HMENU menu = CreatePopupMenu();
+    if (menu == NULL) return;
+    AppendMenu(menu, lineItem, CMD_OPEN_RESULT, MENU_OPEN_TEXT);
+    if (EDITION_OPENS_FOLDERS) AppendMenu(menu, lineItem, CMD_OPEN_FOLDER, MENU_OPEN_FOLDER_TEXT);
+    AppendMenu(menu, MF_SEPARATOR, 0, NULL);
+    AppendMenu(menu, lineItem, CMD_COPY_LINE, MENU_COPY_LINE_TEXT);
+    AppendMenu(menu, allItem, CMD_COPY_ALL, MENU_COPY_ALL_TEXT);
+    POINT at;
+    at.x = x;
+    at.y = y;
+    ClientToScreen(list, &at);
+    TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, window, NULL);
+    DestroyMenu(menu);
+}
+
+// From the keyboard the menu opens at the selected line, or at the list's corner.
+void ShowMenuAtSelection(HWND window) {
+    HWND list = ResultList();
+    RECT item = {0, 0, 0, 0};
+    int line = SelectedLine();
+    if (line < 0 || SendMessage(list, LB_GETITEMRECT, (WPARAM)line, (LPARAM)&item) < 0) item.bottom = 0;
+    RECT client;
+    GetClientRect(list, &client);
+    if (item.bottom < client.top || item.bottom >= client.bottom) item.bottom = 0;
+    ShowMenu(window, client.left + 8, item.bottom);
+}
+
+int KeyDown(UINT message) { return message == WM_KEYDOWN || message == WM_SYSKEYDOWN; }
+
+}  // namespace
+
+int RunResultCommand(HWND window, unsigned command) {
+    switch (command) {
+    case CMD_OPEN_RESULT:
+        OpenLine(window, SelectedLine(), 0);
+        return 1;
+    case CMD_OPEN_FOLDER:
+        if (EDITION_OPENS_FOLDERS) OpenLine(window, SelectedLine(), 1);
+        return 1;
+    case CMD_COPY_LINE: {
+        int line = SelectedLine();
+        if (line < 0) MessageBeep(0);
+        else CopyToClipboard(window, line);
+        return 1;
+    }
+    case CMD_COPY_ALL:
+        CopyToClipboard(window, -1);
+        return 1;
+    }
+    return 0;
+}
+
+int TakeResultInput(const MSG* message) {
+    if (MainWindow == NULL) return 0;
+    HWND target = message->hwnd;
+    if (message->message == WM_KEYDOWN && message->wParam == VK_F1 &&
+        (target == MainWindow || IsChild(MainWindow, target))) {
+        // As the Help button, and like it not while a run has it disabled.
+        if (IsWindowEnabled(GetDlgItem(MainWindow, CTL_HELP))) PostMessage(MainWindow, WM_COMMAND, CTL_HELP, 0);
+        return 1;
+    }
+    HWND list = ResultList();
+    if (target != list) return 0;
+    switch (message->message) {
+    case WM_LBUTTONDBLCLK: {
+        // Only on a line: a double click below the last one opens nothing.
+        int line = LineAt(list, PointX(message->lParam), PointY(message->lParam));
+        if (line < 0) return 0;
+        SendMessage(list, LB_SETCURSEL, (WPARAM)line, 0);
+        OpenLine(MainWindow, line, 0);
+        return 1;
+    }
+    case WM_RBUTTONDOWN: {
+        int line = LineAt(list, PointX(message->lParam), PointY(message->lParam));
+        SetFocus(list);
+        if (line >= 0) SendMessage(list, LB_SETCURSEL, (WPARAM)line, 0);
+        return 1;
+    }
+    case WM_RBUTTONUP:
+        ShowMenu(MainWindow, PointX(message->lParam), PointY(message->lParam));
+        return 1;
+    case WM_CHAR:
+        if (message->wParam != CTRL_C_CHARACTER) return 0;
+        RunResultCommand(MainWindow, CMD_COPY_LINE);
+        return 1;
+    }
+    if (KeyDown(message->message) &&
+        (message->wParam == VK_APPS || (message->wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0))) {
+        ShowMenuAtSelection(MainWindow);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,548 @@
+// Acting on result lines through the real dialog: opening the file a line
+// belongs to (double click and the list's menu), the copies on the clipboard,
+// the menu itself and F1. The shell's open verb is real: a file type these
+// tests register starts a recorder in place of an editor, and one type
+// without an association opens in Notepad.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/messages.h"
+#include "resources/resource_ids.h"
+#include "shell/dialog_driver.h"
+#include "shell/result_actions.h"
+#include "support/temp_tree.h"
+
+namespace {
+
+typedef std::vector<std::string> Strings;
+
+const char kType[] = ".trxopen";
+const char kProgId[] = "TrawlexTest.Open";
+const int kNoOpenWaitMs = 1500;   // how long a case that opens nothing is watched
+
+std::string TestName() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string(info->test_suite_name()) + "." + info->name();
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = (char)((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
+    return s;
+}
+
+std::string ProgramDirectory() {
+    char path[MAX_PATH + 1];
+    DWORD length = GetModuleFileNameA(NULL, path, sizeof path);
+    std::string p(path, length);
+    return p.substr(0, p.rfind('\\'));
+}
+
+bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string ReadFileText(const std::string& path) {
+    std::string text;
+    FILE* in = fopen(path.c_str(), "rb");
+    if (in == nullptr) return text;
+    char chunk[512];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, in)) > 0) text.append(chunk, n);
+    fclose(in);
+    return text;
+}
+
+// Pumps the program's queue until `done` holds or `ms` have passed.
+bool WaitFor(const std::function<bool()>& done, int ms) {
+    for (int waited = 0;; waited += 50) {
+        if (done()) return true;
+        if (waited >= ms) return false;
+        Pump();
+        Sleep(50);
+    }
+}
+
+std::string ClipboardText() {
+    std::string text;
+    if (!OpenClipboard(NULL)) return "<no clipboard>";
+    HANDLE data = GetClipboardData(CF_TEXT);
+    if (data != NULL) {
+        const char* p = (const char*)GlobalLock(data);
+        if (p != nullptr) text = p;
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+}
+
+void EmptyTheClipboard() {
+    if (OpenClipboard(NULL)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+}
+
+// What the list's menu showed, each time it opened, and the key it is answered with.
+struct MenuItem {
+    std::string text;
+    bool grayed;
+};
+std::vector<std::vector<MenuItem>> MenusSeen;
+WPARAM MenuAnswer;   // a character that picks an item, or 0 for Escape
+HHOOK MenuHook;
+
+LRESULT CALLBACK MenuWatch(int code, WPARAM wParam, LPARAM lParam) {
+    const CWPSTRUCT* call = (const CWPSTRUCT*)lParam;
+    if (code == HC_ACTION && call->message == WM_INITMENUPOPUP && call->hwnd == MainWindow) {
+        HMENU menu = (HMENU)call->wParam;
+        std::vector<MenuItem> items;
+        for (int i = 0; i < GetMenuItemCount(menu); i++) {
+            char text[128] = "";
+            GetMenuStringA(menu, (UINT)i, text, sizeof text, MF_BYPOSITION);
+            UINT state = GetMenuState(menu, (UINT)i, MF_BYPOSITION);
+            items.push_back({text, (state & MF_GRAYED) != 0});
+        }
+        MenusSeen.push_back(items);
+        // The menu's own loop takes the key from the queue once it runs.
+        if (MenuAnswer != 0) PostMessageA(MainWindow, WM_CHAR, MenuAnswer, 1);
+        else PostMessageA(MainWindow, WM_KEYDOWN, VK_ESCAPE, 1);
+    }
+    return CallNextHookEx(MenuHook, code, wParam, lParam);
+}
+
+// The help engine's window, stood in for: WinHelp hands its commands to
+// the window of this class, and starts the help program only when none exists.
+std::vector<unsigned> HelpCommands;
+HWND HelpWindow;
+
+LRESULT CALLBACK HelpProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COPYDATA) {
+        const COPYDATASTRUCT* data = (const COPYDATASTRUCT*)lParam;
+        // The help record: its size, then the command.
+        const WORD* record = (const WORD*)data->lpData;
+        if (record != nullptr && data->cbData >= 4) HelpCommands.push_back(record[1]);
+        return TRUE;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+class ResultActions : public ::testing::Test {
+protected:
+    ResultActions() : cwd_(tree_.Root()) {}
+
+    void SetUp() override {
+        ResetDriver();
+        ArmWatchdog(TestName().c_str(), 90);
+        record_ = records_.Path("record.txt");
+        SetEnvironmentVariableA("TRAWLEX_OPEN_RECORD", record_.c_str());
+        std::string command = "\"" + ProgramDirectory() + "\\open_recorder.exe\" \"%1\"";
+        RegSetValueA(HKEY_CLASSES_ROOT, kType, REG_SZ, kProgId, (DWORD)strlen(kProgId));
+        RegSetValueA(HKEY_CLASSES_ROOT, (std::string(kProgId) + "\\shell\\open\\command").c_str(), REG_SZ,
+                     command.c_str(), (DWORD)command.size());
+        MenusSeen.clear();
+        MenuAnswer = 0;
+        MenuHook = SetWindowsHookExA(WH_CALLWNDPROC, MenuWatch, NULL, GetCurrentThreadId());
+        EmptyTheClipboard();
+        tree_.File("hit.trxopen", "hello one\nnothing\nhello two\n");
+        tree_.File("miss.trxopen", "nothing\n");
+    }
+
+    void TearDown() override {
+        if (IsWindow(MainWindow)) {
+            SearchState.searching = SearchState.stop_requested = SearchState.close_pending = 0;
+            CloseAndRun();
+        }
+        UnhookWindowsHookEx(MenuHook);
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, kType);
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, kProgId);
+        ArmWatchdog("", 0);
+    }
+
+    void OpenWindow() {
+        ASSERT_TRUE(Open(""));
+        AttachProbe();
+        Pump();
+        SetForegroundWindow(MainWindow);
+        Pump();
+    }
+
+    void Search(const std::string& files, const std::string& text, std::vector<int> boxes = {}) {
+        for (int id : {CTL_ALL_LINES, CTL_LIST_NONMATCHING, CTL_LINE_NUMBERS, CTL_SUBDIRS}) SetCheck(id, false);
+        for (int id : boxes) SetCheck(id, true);
+        SetItemText(CTL_FILES, files);
+        SetItemText(CTL_TEXT, text);
+        PostCommand(CTL_SEARCH);
+        Pump();
+    }
+
+    // The recorder's arguments, once it has run; "" when it did not within `ms`.
+    std::string Opened(int ms) {
+        std::string text;
+        WaitFor([&] { return FileExists(record_); }, ms);
+        text = ReadFileText(record_);
+        DeleteFileA(record_.c_str());
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    }
+
+    TempTree tree_;
+    TempTree records_;
+    ScopedCwd cwd_;
+    std::string record_;
+};
+
+LPARAM LinePoint(int line) {
+    HWND list = Item(CTL_RESULTS);
+    SendMessageA(list, LB_SETTOPINDEX, (WPARAM)line, 0);
+    RECT r = {};
+    SendMessageA(list, LB_GETITEMRECT, (WPARAM)line, (LPARAM)&r);
+    return MAKELPARAM(r.left + 4, (r.top + r.bottom) / 2);
+}
+
+// Mouse messages as the list receives them from a real double click.
+void DoubleClick(int line) {
+    HWND list = Item(CTL_RESULTS);
+    LPARAM at = LinePoint(line);
+    PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageA(list, WM_LBUTTONUP, 0, at);
+    PostMessageA(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    PostMessageA(list, WM_LBUTTONUP, 0, at);
+}
+
+void RightClick(LPARAM at) {
+    HWND list = Item(CTL_RESULTS);
+    PostMessageA(list, WM_RBUTTONDOWN, MK_RBUTTON, at);
+    PostMessageA(list, WM_RBUTTONUP, 0, at);
+}
+
+// A menu item picked by its mnemonic, on the menu opened over `line`.
+void PickFromMenu(int line, char key) {
+    MenuAnswer = (WPARAM)key;
+    RightClick(LinePoint(line));
+    Pump();
+    MenuAnswer = 0;
+}
+
+void SetKeyDown(int key, bool down) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[key] = down ? 0x80 : 0;
+    SetKeyboardState(keys);
+}
+
+// Ctrl+C on the list, through the dialog's keyboard handling.
+void PressCtrlC() {
+    SetKeyDown(VK_CONTROL, true);
+    PostMessageA(Item(CTL_RESULTS), WM_KEYDOWN, 'C', 1);
+    Pump();
+    SetKeyDown(VK_CONTROL, false);
+    Pump();
+}
+
+void Select(int line) { SendMessageA(Item(CTL_RESULTS), LB_SETCURSEL, (WPARAM)line, 0); }
+
+std::string LongDirectory() {
+    return "deep/" + std::string(40, 'a') + "/" + std::string(40, 'b') + "/";
+}
+
+// ---------------------------------------------------------------- opening
+
+TEST_F(ResultActions, EachKindOfLineOpensItsFileOrNothing) {
+    std::string longFile = LongDirectory() + "far.trxopen";
+    tree_.File(longFile, "hello far\n");
+    tree_.File("locked.trxopen", "hello\n");
+    for (int i = 0; i < 3; i++) tree_.File("many/f" + std::to_string(i) + ".trxopen", "hello\n");
+    std::string hit = tree_.Path("hit.trxopen");
+    HANDLE held = INVALID_HANDLE_VALUE;
+    struct Case {
+        const char* name;
+        std::function<void()> search;
+        int line;                // -1: the last line
+        std::string lineStart;   // what the line begins with, to show the case is the one meant
+        std::string opens;       // "" for nothing
+    } cases[] = {
+        {"match line", [&] { Search("hit.trxopen", "hello"); }, 0, "hit.trxopen:  hello one", hit},
+        {"header line", [&] { Search("hit.trxopen", "hello", {CTL_ALL_LINES}); }, 0, "hit.trxopen:", hit},
+        {"indented line under its header", [&] { Search("miss.trxopen hit.trxopen", "hello", {CTL_ALL_LINES}); },
+         2, "  ", hit},
+        {"listed path", [&] { Search("hit.trxopen", ""); }, 0, "hit.trxopen", hit},
+        {"no-match line", [&] { Search("miss.trxopen", "hello", {CTL_LIST_NONMATCHING}); }, 0,
+         "miss.trxopen:  ** No match **", tree_.Path("miss.trxopen")},
+        {"fitted path", [&] { Search(Native(longFile), "hello"); }, 0, "deep\\aaaaaaaaaaaaaaaaaaaaaaaaaaa....bbbb",
+         tree_.Path(longFile)},
+        {"not found", [&] { Search("gone*.trxopen", "hello"); }, 0, "gone*.trxopen:  ** Not found **", ""},
+        {"unavailable",
+         [&] {
+             held = CreateFileA(tree_.Path("locked.trxopen").c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+             Search("locked.trxopen", "hello");
+             CloseHandle(held);
+         },
+         0, "locked.trxopen:  ** Unavailable **", ""},
+        {"terminated",
+         [&] {
+             Probe.onLine = [](int line) { if (line == 1) PostCommand(CTL_SEARCH); };
+             Search("many\\*.trxopen", "hello");
+             Probe.onLine = nullptr;
+         },
+         -1, TERMINATED_TEXT, ""},
+    };
+    OpenWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.search();
+        Strings lines = ResultLines();
+        ASSERT_FALSE(lines.empty());
+        int line = c.line < 0 ? (int)lines.size() - 1 : c.line;
+        ASSERT_LT(line, (int)lines.size());
+        ASSERT_EQ(lines[(size_t)line].rfind(c.lineStart, 0), 0u) << lines[(size_t)line];
+        DoubleClick(line);
+        Pump();
+        std::string opened = Opened(c.opens.empty() ? kNoOpenWaitMs : 10000);
+        EXPECT_EQ(Lower(opened), Lower(c.opens));
+        EXPECT_TRUE(Log.boxes.empty()) << Log.boxes.size();
+        Log.boxes.clear();
+    }
+    EXPECT_EQ(ResultLines().back(), TERMINATED_TEXT) << "opening changed nothing in the list";
+}
+
+TEST_F(ResultActions, DoubleClickBelowTheLastLineOpensNothing) {
+    OpenWindow();
+    Search("hit.trxopen", "hello");
+    Select(0);
+    RECT client;
+    GetClientRect(Item(CTL_RESULTS), &client);
+    HWND list = Item(CTL_RESULTS);
+    LPARAM below = MAKELPARAM(10, client.bottom - 4);
+    PostMessageA(list, WM_LBUTTONDBLCLK, MK_LBUTTON, below);
+    PostMessageA(list, WM_LBUTTONUP, 0, below);
+    Pump();
+    EXPECT_EQ(Opened(kNoOpenWaitMs), "");
+}
+
+TEST_F(ResultActions, FileRemovedAfterTheSearchShowsABoxAndTheDialogGoesOn) {
+    OpenWindow();
+    Search("hit.trxopen", "hello");
+    ASSERT_TRUE(DeleteFileA(tree_.Path("hit.trxopen").c_str()));
+    DoubleClick(0);
+    Pump();
+    ASSERT_EQ(Log.boxes.size(), 1u);
+    EXPECT_EQ(Log.boxes[0].caption, VERSION_TEXT);
+    EXPECT_EQ(Lower(Log.boxes[0].text), Lower("File not found \"" + tree_.Path("hit.trxopen") + "\""));
+    EXPECT_EQ(Log.boxes[0].owner, MainWindow);
+    EXPECT_EQ(Opened(kNoOpenWaitMs), "");
+    Search("miss.trxopen", "nothing");
+    EXPECT_EQ(ResultLines(), Strings{"miss.trxopen:  nothing"});
+}
+
+TEST_F(ResultActions, MenuOpenOpensTheSelectedLinesFile) {
+    OpenWindow();
+    Search("miss.trxopen hit.trxopen", "hello", {CTL_LIST_NONMATCHING});
+    PickFromMenu(1, 'o');
+    EXPECT_EQ(Lower(Opened(10000)), Lower(tree_.Path("hit.trxopen")));
+    EXPECT_EQ(MenusSeen.size(), 1u);
+}
+
+// Notepad under Wine, for a type without an association and for a program
+// type, which is shown rather than run.
+TEST_F(ResultActions, NotepadOpensUnassociatedAndProgramFiles) {
+    tree_.File("plain.zq7", "hello plain\n");
+    tree_.File("run.bat", "echo hello > ran.txt\r\n");
+    OpenWindow();
+    for (const char* name : {"plain.zq7", "run.bat"}) {
+        SCOPED_TRACE(name);
+        Search(name, "hello");
+        DoubleClick(0);
+        Pump();
+        HWND notepad = NULL;
+        std::string wanted = Lower(name);
+        WaitFor([&] {
+            notepad = NULL;
+            for (HWND w = FindWindowA("Notepad", NULL); w != NULL; w = FindWindowExA(NULL, w, "Notepad", NULL)) {
+                char title[512] = "";
+                GetWindowTextA(w, title, sizeof title);
+                if (Lower(title).find(wanted) != std::string::npos) notepad = w;
+            }
+            return notepad != NULL;
+        }, 20000);
+        ASSERT_NE(notepad, (HWND)NULL) << "no Notepad window for the file";
+        PostMessageA(notepad, WM_CLOSE, 0, 0);
+        WaitFor([&] { return !IsWindow(notepad); }, 10000);
+        EXPECT_FALSE(IsWindow(notepad));
+        EXPECT_TRUE(Log.boxes.empty());
+    }
+    EXPECT_FALSE(FileExists(tree_.Path("ran.txt"))) << "the batch file was run";
+}
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM all) {
+    ((std::vector<HWND>*)all)->push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> TopWindows() {
+    std::vector<HWND> all;
+    EnumWindows(CollectWindow, (LPARAM)&all);
+    return all;
+}
+
+// The folder opens in the shell's folder window (Explorer), which the test then closes.
+TEST_F(ResultActions, OpenContainingFolderShowsTheFilesFolder) {
+    tree_.File("inner dir/inner.trxopen", "hello\n");
+    OpenWindow();
+    Search("\"inner dir\\inner.trxopen\"", "hello");
+    std::vector<HWND> before = TopWindows();
+    PickFromMenu(0, 'f');
+    HWND folder = NULL;
+    WaitFor([&] {
+        for (HWND w : TopWindows()) {
+            bool old = false;
+            for (HWND b : before) old = old || b == w;
+            char cls[64] = "", title[512] = "";
+            GetClassNameA(w, cls, sizeof cls);
+            GetWindowTextA(w, title, sizeof title);
+            if (!old && std::string(cls) == "ExplorerWClass" && Lower(title) == "inner dir") folder = w;
+        }
+        return folder != NULL;
+    }, 20000);
+    ASSERT_NE(folder, (HWND)NULL) << "no folder window for \"inner dir\"";
+    EXPECT_TRUE(Log.boxes.empty());
+    EXPECT_EQ(Opened(0), "") << "the file itself is not opened";
+    PostMessageA(folder, WM_CLOSE, 0, 0);
+    WaitFor([&] { return !IsWindow(folder); }, 10000);
+}
+
+// ---------------------------------------------------------------- copying
+
+TEST_F(ResultActions, CopiesCarryFullPathsInListOrderWithTheStatusLineLast) {
+    std::string longFile = LongDirectory() + "far.trxopen";
+    tree_.File(longFile, "hello far\n");
+    std::string longShown = Native(longFile);
+    OpenWindow();
+    Search("hit.trxopen " + Native(longFile), "hello", {CTL_ALL_LINES, CTL_LINE_NUMBERS});
+    Strings lines = ResultLines();
+    ASSERT_EQ(lines.size(), 5u);
+    ASSERT_NE(lines[3].find("...."), std::string::npos) << "the long path is fitted: " << lines[3];
+    Strings copied = {"hit.trxopen:", lines[1], lines[2], longShown + ":", lines[4]};
+
+    // Ctrl+C on the fitted header, and on an indented line, which has no path of its own.
+    Select(3);
+    PressCtrlC();
+    EXPECT_EQ(ClipboardText(), copied[3]);
+    Select(4);
+    PressCtrlC();
+    EXPECT_EQ(ClipboardText(), lines[4]);
+    // The menu's Copy line.
+    PickFromMenu(3, 'c');
+    EXPECT_EQ(ClipboardText(), copied[3]);
+
+    PickFromMenu(0, 'a');
+    std::string all;
+    for (const std::string& line : copied) all += line + "\r\n";
+    all += "Completed  (2 files found)";
+    EXPECT_EQ(ClipboardText(), all);
+    EXPECT_EQ(ResultLines(), lines) << "copying changed nothing in the list";
+}
+
+TEST_F(ResultActions, DuringASearchOpenAndCopiesWorkAndTheListStaysWhole) {
+    for (int i = 0; i < 5; i++) tree_.File("many/f" + std::to_string(i) + ".trxopen", "hello\n");
+    OpenWindow();
+    std::string allSoFar;
+    Probe.onLine = [&](int line) {
+        if (line != 2) return;
+        PickFromMenu(0, 'a');
+        allSoFar = ClipboardText();
+        DoubleClick(1);
+    };
+    Search("many\\*.trxopen", "hello");
+    Probe.onLine = nullptr;
+    EXPECT_EQ(allSoFar, "many\\f0.trxopen:  hello\r\nmany\\f1.trxopen:  hello") << "what was there, no status line yet";
+    EXPECT_EQ(Lower(Opened(10000)), Lower(tree_.Path("many\\f1.trxopen")));
+    EXPECT_EQ(ResultLines().size(), 5u);
+    EXPECT_EQ(ItemText(CTL_CURRENT_FILE), "Completed  (5 files found)");
+}
+
+// ---------------------------------------------------------------- the menu and keys
+
+TEST_F(ResultActions, MenuOpensFromMouseAndKeysWithItsItems) {
+    OpenWindow();
+    // The separator is the item without text.
+    const std::vector<MenuItem> enabled = {{"&Open", false},
+                                           {"Open containing &folder", false},
+                                           {"", false},
+                                           {"&Copy line\tCtrl+C", false},
+                                           {"Copy &all results", false}};
+    // Before any search: nothing to open or copy.
+    RightClick(MAKELPARAM(10, 10));
+    Pump();
+    ASSERT_EQ(MenusSeen.size(), 1u);
+    for (const MenuItem& item : MenusSeen[0])
+        if (!item.text.empty()) {
+            EXPECT_TRUE(item.grayed) << item.text;
+        }
+
+    Search("hit.trxopen", "hello");
+    Select(0);
+    struct Case {
+        const char* name;
+        std::function<void()> press;
+    } cases[] = {
+        {"right click", [] { RightClick(LinePoint(0)); }},
+        {"menu key", [] { PostMessageA(Item(CTL_RESULTS), WM_KEYDOWN, VK_APPS, 1); }},
+        {"Shift+F10",
+         [] {
+             SetKeyDown(VK_SHIFT, true);
+             PostMessageA(Item(CTL_RESULTS), WM_SYSKEYDOWN, VK_F10, 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenusSeen.clear();
+        c.press();
+        Pump();
+        SetKeyDown(VK_SHIFT, false);
+        ASSERT_EQ(MenusSeen.size(), 1u);
+        ASSERT_EQ(MenusSeen[0].size(), enabled.size());
+        for (size_t i = 0; i < enabled.size(); i++) {
+            EXPECT_EQ(MenusSeen[0][i].text, enabled[i].text);
+            if (!enabled[i].text.empty()) {
+                EXPECT_FALSE(MenusSeen[0][i].grayed) << enabled[i].text;
+            }
+        }
+    }
+    // F10 alone is not the menu's key.
+    MenusSeen.clear();
+    PostMessageA(Item(CTL_RESULTS), WM_SYSKEYDOWN, VK_F10, 1);
+    Pump();
+    EXPECT_TRUE(MenusSeen.empty());
+    EXPECT_EQ(Opened(0), "");
+}
+
+TEST_F(ResultActions, F1OpensHelpExceptDuringARun) {
+    WNDCLASSA help = {};
+    help.lpfnWndProc = HelpProc;
+    help.hInstance = GetModuleHandleA(NULL);
+    help.lpszClassName = "MS_WINHELP";
+    RegisterClassA(&help);
+    HelpWindow = CreateWindowA("MS_WINHELP", "", 0, 0, 0, 0, 0, NULL, NULL, help.hInstance, NULL);
+    ASSERT_NE(HelpWindow, (HWND)NULL);
+    HelpCommands.clear();
+    for (int i = 0; i < 3; i++) tree_.File("many/f" + std::to_string(i) + ".trxopen", "hello\n");
+    OpenWindow();
+    PostKey(CTL_FILES, VK_F1);
+    Pump();
+    EXPECT_EQ(HelpCommands, std::vector<unsigned>{HELP_CONTENTS});
+    Probe.onLine = [](int line) { if (line == 1) PostKey(CTL_RESULTS, VK_F1); };
+    Search("many\\*.trxopen", "hello");
+    Probe.onLine = nullptr;
+    EXPECT_EQ(HelpCommands, std::vector<unsigned>{HELP_CONTENTS}) << "Help is disabled during a run";
+    PostKey(CTL_RESULTS, VK_F1);
+    Pump();
+    EXPECT_EQ(HelpCommands, (std::vector<unsigned>{HELP_CONTENTS, HELP_CONTENTS}));
+    CloseAndRun();
+    DestroyWindow(HelpWindow);
+    UnregisterClassA("MS_WINHELP", help.hInstance);
+}
+
+}  // namespace
