@@ -39,6 +39,7 @@ module-table ${WORK}/ne_modules.bin
 imports ${WORK}/ne_imports.bin
 exports ${WORK}/ne_exports.bin
 dialogs ${DIALOGS}
+version ${DIALOGS}
 icon 101 ${ICON}
 scan-buffer ${SCAN_BUFFER}
 ")

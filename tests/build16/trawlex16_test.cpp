@@ -966,6 +966,43 @@ TEST(Trawlex16Image, AsksForWhatTheProgramNeeds) {
     for (const auto& w : wanted) EXPECT_TRUE(imported(w.module, w.ordinal)) << w.what;
 }
 
+// The version resource as the system's own version calls read it, beside
+// the 32-bit edition's: the same strings but for the edition's names.
+TEST(Trawlex16Image, VersionResourceNamesTheEdition) {
+    auto strings = [](const char* program) {
+        std::vector<std::pair<std::string, std::string>> found;
+        std::string path = WindowsPath(program);
+        DWORD ignored = 0;
+        DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+        if (size == 0) return found;
+        std::vector<char> info(size);
+        if (!GetFileVersionInfoA(path.c_str(), 0, size, info.data())) return found;
+        for (const char* key : {"CompanyName", "FileDescription", "FileVersion", "InternalName", "OriginalFilename",
+                                "ProductName", "ProductVersion"}) {
+            char* value = nullptr;
+            UINT length = 0;
+            std::string query = std::string("\\StringFileInfo\\040904E4\\") + key;
+            if (VerQueryValueA(info.data(), query.c_str(), (void**)&value, &length) && value != nullptr)
+                found.push_back({key, value});
+        }
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT length = 0;
+        if (VerQueryValueA(info.data(), "\\", (void**)&fixed, &length) && fixed != nullptr)
+            found.push_back({"version", std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+                                            std::to_string(LOWORD(fixed->dwFileVersionMS))});
+        return found;
+    };
+    std::vector<std::pair<std::string, std::string>> v16 = strings(TRAWLEX16_PATH), v32 = strings(TRAWLEX32_PATH);
+    ASSERT_EQ(v16.size(), 8u);
+    ASSERT_EQ(v32.size(), 8u);
+    for (size_t i = 0; i < v16.size(); i++) {
+        std::string expected = v32[i].second;
+        for (size_t at; (at = expected.find("32")) != std::string::npos;) expected.replace(at, 2, "16");
+        EXPECT_EQ(v16[i].second, expected) << v16[i].first;
+    }
+    EXPECT_EQ(v16[5].second + " " + v16[6].second, kVersion) << "product name and version";
+}
+
 // A 32-bit dialog template, decoded into the records of the 16-bit reader.
 std::string WideText(const uint8_t* p, size_t* at, size_t size) {
     std::wstring w;

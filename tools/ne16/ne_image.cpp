@@ -101,7 +101,7 @@ int BuildNeImage(const NeModule* m, Bytes* out, std::string* why) {
     std::vector<const NeResource*> resOrder;
     if (!m->resources.empty()) {
         Put16(&b, NE_ALIGN_SHIFT);
-        static const uint16_t types[] = {RT_ICON_ID, RT_DIALOG_ID, RT_GROUP_ICON_ID};
+        static const uint16_t types[] = {RT_ICON_ID, RT_DIALOG_ID, RT_GROUP_ICON_ID, RT_VERSION_ID};
         for (uint16_t type : types) {
             unsigned count = 0;
             for (const NeResource& r : m->resources) count += r.type == type;

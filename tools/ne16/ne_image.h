@@ -41,6 +41,7 @@ enum {
     RT_ICON_ID = 3,
     RT_DIALOG_ID = 5,
     RT_GROUP_ICON_ID = 14,
+    RT_VERSION_ID = 16,
     RELOC_FAR_POINTER = 3,          // source type: a 16:16 address
     RELOC_IMPORT_ORDINAL = 1,       // target type
     ENTRY_EXPORTED = 0x01
@@ -62,7 +63,7 @@ struct NeExport {
 };
 
 struct NeResource {
-    uint16_t type;     // RT_ICON_ID, RT_DIALOG_ID, RT_GROUP_ICON_ID
+    uint16_t type;     // RT_ICON_ID, RT_DIALOG_ID, RT_GROUP_ICON_ID, RT_VERSION_ID
     uint16_t id;
     Bytes data;
 };

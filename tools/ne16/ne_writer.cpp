@@ -1,7 +1,7 @@
 // ne_writer: the host program that turns the linked segments of the 16-bit
 // edition into trawlex16.exe. It reads a manifest (one directive a line:
 // module, description, windows, heap, stack, entry, code, data, bss, modules,
-// module-table, imports, exports, dialogs, icon, scan-buffer), checks the 64 KiB budgets
+// module-table, imports, exports, dialogs, icon, version, scan-buffer), checks the 64 KiB budgets
 // of both segments, prints the figures, and writes the NE file.
 //
 // The import and export tables are the binary tables that the start-up and
@@ -17,6 +17,7 @@
 #include "ne16/dialog16.h"
 #include "ne16/dialog_description.h"
 #include "ne16/ne_image.h"
+#include "ne16/version16.h"
 
 enum {
     EXPORT_RECORD_SIZE = 36,   // ordinal, offset, 32-byte name
@@ -154,6 +155,16 @@ int main(int argc, char** argv) {
                 if (!EncodeDialog16(&d, &r.data, &why)) return Fail("dialog", why);
                 m.resources.push_back(r);
             }
+        } else if (word == "version") {
+            // The version resource 1, from the same description as the dialogs.
+            Description description;
+            NeResource r;
+            std::string why;
+            if (!ReadDescription(rest, &description, &why)) return Fail("bad dialog description", why);
+            if (!EncodeVersion16(description, &r.data, &why)) return Fail("version", why);
+            r.type = RT_VERSION_ID;
+            r.id = 1;
+            m.resources.push_back(r);
         } else if (word == "icon") {
             std::string idText, file;
             SplitLine(rest, &idText, &file);
