@@ -2,7 +2,8 @@
 //
 // Two axes: the width profile (TRAWLEX_PROFILE_16 selects the 16-bit edition's
 // field widths, limits and buffer sizes) and the platform (TRAWLEX_POSIX selects
-// '/' as the directory separator). Everything else in the tree is the same code.
+// '/' as the directory separator, and, outside the 16-bit profile, the console
+// edition's path limits). Everything else in the tree is the same code.
 // The main window's caption is a text of the dialog description
 // (resources/dialogs.txt); the generated resources/resource_ids.h names it MAIN_CAPTION.
 #ifndef TRAWLEX_COMMON_EDITION_H
@@ -23,6 +24,8 @@ enum {
     ERROR_TEXT_SIZE = 80,
     SHOW_ERROR_BUFFER_SIZE = 144,
     RESULT_LINE_SIZE = 234,
+    ENTRY_NAME_SIZE = MAX_PATH,
+    WALK_LEVEL_ON_HEAP = 0,
     // Walk levels below the top that the 8192-byte stack holds; the 16-bit
     // build measures the frames and fails when this does not fit.
     WALK_DEPTH_LIMIT = 4,
@@ -34,6 +37,28 @@ enum {
     // takes a path as it is (short names hold no blanks and no quotes).
     EDITION_OPENS_FOLDERS = 0,
     EDITION_QUOTES_ARGUMENTS = 0
+};
+
+#elif defined(TRAWLEX_POSIX)
+
+// The console edition: the system's own limits. PATH_MAX counts the
+// terminator, so a path holds at most MAX_PATH - 1 characters; a name at most
+// NAME_MAX (255).
+#define VERSION_TEXT "TRAWLEX/32 1.00"
+#define ALL_FILES_PATTERN "*"
+#define MAX_PATH 4096
+typedef int32_t EdInt;
+typedef uint32_t SearchOptions;
+enum {
+    PROGRAM_PATH_SIZE = MAX_PATH + 1,
+    ERROR_TEXT_SIZE = MAX_PATH,
+    SHOW_ERROR_BUFFER_SIZE = ERROR_TEXT_SIZE + 64,
+    RESULT_LINE_SIZE = 236,
+    ENTRY_NAME_SIZE = 256,
+    // Each level's texts live on the heap, so only the paths' length bounds
+    // the nesting (a one-character level adds two characters).
+    WALK_DEPTH_LIMIT = MAX_PATH,
+    WALK_LEVEL_ON_HEAP = 1
 };
 
 #else
@@ -49,6 +74,8 @@ enum {
     ERROR_TEXT_SIZE = 260,
     SHOW_ERROR_BUFFER_SIZE = 324,
     RESULT_LINE_SIZE = 236,
+    ENTRY_NAME_SIZE = MAX_PATH,
+    WALK_LEVEL_ON_HEAP = 0,
     // More than a path of MAX_PATH characters can nest: no limit in practice.
     WALK_DEPTH_LIMIT = MAX_PATH,
     RESULT_BLOCK_SIZE = 65536,

@@ -65,7 +65,7 @@ struct WalkLevel {
     char filePattern[WALK_PATH_SIZE];
     char entryPath[WALK_PATH_SIZE];
     char childPath[WALK_PATH_SIZE];
-    char name[WALK_PATH_SIZE];
+    char name[PLAT_NAME_SIZE + 2];   // the matcher writes two bytes behind it
     unsigned dirLen;
     int isDirSpec;
     int found;
@@ -128,11 +128,12 @@ int BuildEntryPath(WalkLevel* level, const char* name, unsigned extra, char* des
 }
 
 // An entry whose path would not fit: listed as that path with the
-// unavailable suffix, neither opened nor entered.
+// unavailable suffix, neither opened nor entered. The prefix is put together
+// in entryPath, which holds nothing of this entry then; a buffer of its own
+// here would sit in every nested level's frame once inlined.
 int ReportUnfitEntry(WalkLevel* level, const char* name) {
-    char prefix[WALK_PATH_SIZE];
-    Put(prefix, 0, level->filePattern, level->dirLen);
-    return ReportPath(RESULT_UNAVAILABLE, prefix, name);
+    Put(level->entryPath, 0, level->filePattern, level->dirLen);
+    return ReportPath(RESULT_UNAVAILABLE, level->entryPath, name);
 }
 
 int FilePass(const FileSpec* spec, WalkLevel* level, const PatternElement* exprElements,
@@ -280,36 +281,51 @@ int NextDirEntry(const char* pattern, unsigned mask, EnumState* state, char* nam
 
 int WalkSpec(const FileSpec* spec, const PatternElement* exprElements, int exprCount,
              unsigned options, uint32_t* count, char* errorText) {
-    WalkLevel level;
-    level.found = 0;
-    level.state.isOpen = 0;
+#if WALK_LEVEL_ON_HEAP
+    // Path texts of the system's full length, thousands of levels deep, would
+    // not fit the stack.
+    WalkLevel* level = (WalkLevel*)Platform->take(sizeof(WalkLevel));
+    if (!level) return ERR_OUT_OF_MEMORY;
+#else
+    WalkLevel levelOnStack;
+    WalkLevel* level = &levelOnStack;
+#endif
+    level->found = 0;
+    level->state.isOpen = 0;
     int nested = (options & OPT_NESTED) != 0;
+    int result;
 
-    if (ChooseFilePattern(spec, &level) != 0) {
+    if (ChooseFilePattern(spec, level) != 0) {
         // Too long for the walk: a specification fails, a subtree below one
         // is listed as unavailable, so that nothing goes without a line.
         if (!nested) {
             CopyText(errorText, ERROR_TEXT_SIZE, spec->path);
-            return ERR_FILE_SEARCH_FAILED;
+            result = ERR_FILE_SEARCH_FAILED;
+        } else {
+            result = ReportPath(RESULT_UNAVAILABLE, spec->path, "");
+            if (result == 0) result = RC_NO_MORE;
         }
-        int reported = ReportPath(RESULT_UNAVAILABLE, spec->path, "");
-        return reported != 0 ? reported : RC_NO_MORE;
-    }
-
-    int result = FilePass(spec, &level, exprElements, exprCount, options, count, errorText);
-    if (result == 0 && (options & OPT_SUBDIRS))
-        result = DirectoryPass(spec, &level, exprElements, exprCount, options, count, errorText);
-    if (result != 0) return result;
-
-    if (level.found) {
-        result = 0;
-    } else if (nested) {
-        result = RC_NO_MORE;
     } else {
-        result = ReportPath(RESULT_NOT_FOUND, spec->path, "");
-        if (result != 0) return result;
-        result = RC_NO_MATCH;
+        result = FilePass(spec, level, exprElements, exprCount, options, count, errorText);
+        if (result == 0 && (options & OPT_SUBDIRS))
+            result = DirectoryPass(spec, level, exprElements, exprCount, options, count, errorText);
+        if (result == 0) {
+            if (level->found) {
+                result = 0;
+            } else if (nested) {
+                result = RC_NO_MORE;
+            } else {
+                result = ReportPath(RESULT_NOT_FOUND, spec->path, "");
+                if (result == 0) result = RC_NO_MATCH;
+            }
+            if (result == 0 || result == RC_NO_MORE || result == RC_NO_MATCH) {
+                int stopped = Yield(PUMP_DRAIN);
+                if (stopped != 0) result = stopped;
+            }
+        }
     }
-    int stopped = Yield(PUMP_DRAIN);
-    return stopped != 0 ? stopped : result;
+#if WALK_LEVEL_ON_HEAP
+    Platform->release(level);
+#endif
+    return result;
 }

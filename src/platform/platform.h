@@ -30,7 +30,7 @@ enum {
     PLAT_FAILED = 31          // any other failure
 };
 
-enum { PLAT_NAME_SIZE = MAX_PATH };   // an entry's name with its terminator
+enum { PLAT_NAME_SIZE = ENTRY_NAME_SIZE };   // an entry's name with its terminator
 
 struct PlatDirEntry {
     unsigned attributes;

@@ -236,9 +236,14 @@ TEST_F(WalkTest, PathsAndLabelsAreFittedToTheirWidths) {
 }
 
 TEST_F(WalkTest, EntriesTooLongForTheWalkAreListedUnavailableAndNotEntered) {
-    // A prefix that fits, entries whose paths just fit or do not.
-    const std::string dir(PATH_CHARS_MAX / 2, 'p');
-    const unsigned room = PATH_CHARS_MAX - (unsigned)dir.size() - 1;
+    // A prefix that fits, entries whose paths just fit or do not. Names stay
+    // within what a file system holds (255 bytes), so a long prefix nests.
+    const unsigned room = PATH_CHARS_MAX < 200 ? PATH_CHARS_MAX / 2 : 100;
+    std::string dir;
+    while (dir.size() < PATH_CHARS_MAX - 1 - room) {
+        if (!dir.empty()) dir += "/";
+        dir += std::string(std::min<size_t>(200, PATH_CHARS_MAX - 1 - room - dir.size()), 'p');
+    }
     const std::string fits = "f" + std::string(room - 1, 'a');
     const std::string unfit = "g" + std::string(room, 'b');
     const std::string subdir = "h" + std::string(room - 1, 'c');   // fits, but no child does

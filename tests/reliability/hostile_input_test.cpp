@@ -165,9 +165,22 @@ TEST(ChangingFiles, RemovedBetweenListingAndOpenIsUnavailableAndTheSearchGoesOn)
     EXPECT_EQ(run.unbalanced, "");
 }
 
-// A name of `n` characters in directory "d", so that the entry path is n + 2.
+// The directory of the entries around the limit: "d", or, where a path may be
+// longer than a name, nested directories that leave a hundred characters of
+// the path for the name.
+std::string EntryDir() {
+    std::string dir = "d";
+    if (MAX_PATH <= PLAT_NAME_SIZE) return dir;
+    while (dir.size() + 1 < MAX_PATH - 1 - 100) {
+        dir += Sep + std::string(std::min<size_t>(200, MAX_PATH - 1 - 100 - dir.size() - 1), 'n');
+    }
+    return dir;
+}
+
+// An entry of EntryDir() whose path is `path_length` characters long.
 std::string EntryOfLength(size_t path_length, char fill) {
-    return "d" + Sep + std::string(path_length - 2, fill);
+    const std::string dir = EntryDir();
+    return dir + Sep + std::string(path_length - dir.size() - 1, fill);
 }
 
 TEST(PathLimit, EntryPathsAroundTheLimit) {
@@ -178,7 +191,7 @@ TEST(PathLimit, EntryPathsAroundTheLimit) {
     const size_t lengths[] = {limit - 1, limit, limit + 1, limit + 2};
     const char fills[] = {'a', 'b', 'c', 'e'};
     for (int i = 0; i < 4; i++) MemAddFile(&tree, EntryOfLength(lengths[i], fills[i]), "needle\n");
-    MemRun run = MemSearch(&tree, "d", "needle", 0);
+    MemRun run = MemSearch(&tree, EntryDir(), "needle", 0);
     EXPECT_EQ(run.rc, 0);
     ASSERT_EQ(run.lines.size(), 4u);
     // A match line fits the path alone; the other lines fit path and suffix together.
@@ -263,7 +276,7 @@ TEST_F(InFixtureDir, TreeNestedPastThePathLimit) {
     // at every level: the walk scans what fits, lists where it must stop, and
     // never overruns a text.
     std::string dir = "t";
-    const std::string component = "/" + std::string(MAX_PATH / 10, 'n');
+    const std::string component = "/" + std::string(std::min(MAX_PATH / 10, 200), 'n');
     while (dir.size() < 2 * MAX_PATH) {
         tree.File(dir + "/x.txt", "needle\n");
         dir += component;

@@ -4,10 +4,13 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 #include "common/edition.h"
 
 #if defined(TRAWLEX_POSIX)
+#include <dirent.h>
+#include <fcntl.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -69,8 +72,62 @@ static void RemoveLongTree(const std::wstring& path) {
 }
 #endif
 
+#if defined(TRAWLEX_POSIX)
+// Trees deeper than the system's path limit are made and removed through
+// directory descriptors, one name at a time; whole paths would not be taken.
+
+// Removes everything inside the directory `fd` (closed here).
+static void RemoveInside(int fd) {
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        close(fd);
+        return;
+    }
+    std::vector<std::string> names;
+    while (struct dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    for (const std::string& name : names) {
+        struct stat info;
+        if (fstatat(dirfd(dir), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(info.st_mode)) {
+            int child = openat(dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+            if (child >= 0) RemoveInside(child);
+            unlinkat(dirfd(dir), name.c_str(), AT_REMOVEDIR);
+        } else {
+            unlinkat(dirfd(dir), name.c_str(), 0);
+        }
+    }
+    closedir(dir);
+}
+
+// The descriptor of the directory `relative` below `root`, made with its
+// parents when `create`; -1 when it cannot be had.
+static int OpenRelativeDir(const std::string& root, const std::string& relative, bool create) {
+    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    size_t at = 0;
+    while (fd >= 0 && at < relative.size()) {
+        size_t end = relative.find('/', at);
+        if (end == std::string::npos) end = relative.size();
+        std::string name = relative.substr(at, end - at);
+        at = end + 1;
+        if (name.empty()) continue;
+        if (create) mkdirat(fd, name.c_str(), 0755);
+        int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = next;
+    }
+    return fd;
+}
+#endif
+
 TempTree::~TempTree() {
     std::error_code failed;
+#if defined(TRAWLEX_POSIX)
+    int fd = open(root_.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) RemoveInside(fd);
+#endif
     fs::remove_all(root_, failed);
 #if !defined(TRAWLEX_POSIX)
     if (failed || fs::exists(root_, failed)) {
@@ -88,6 +145,28 @@ std::string TempTree::Path(const std::string& relative) const {
     return root_ + PATH_SEPARATOR_TEXT + Native(relative);
 }
 
+#if defined(TRAWLEX_POSIX)
+
+void TempTree::Dir(const std::string& relative) const {
+    int fd = OpenRelativeDir(root_, relative, true);
+    if (fd < 0) throw std::runtime_error("cannot make " + relative.substr(0, 200));
+    close(fd);
+}
+
+void TempTree::File(const std::string& relative, const std::string& bytes) const {
+    size_t slash = relative.rfind('/');
+    std::string parent = slash == std::string::npos ? "" : relative.substr(0, slash);
+    std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    int dir = OpenRelativeDir(root_, parent, true);
+    int fd = dir < 0 ? -1 : openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    bool written = fd >= 0 && write(fd, bytes.data(), bytes.size()) == (ssize_t)bytes.size();
+    if (fd >= 0 && close(fd) != 0) written = false;
+    if (dir >= 0) close(dir);
+    if (!written) throw std::runtime_error("cannot write " + relative.substr(0, 200));
+}
+
+#else
+
 void TempTree::Dir(const std::string& relative) const { fs::create_directories(Path(relative)); }
 
 void TempTree::File(const std::string& relative, const std::string& bytes) const {
@@ -97,6 +176,8 @@ void TempTree::File(const std::string& relative, const std::string& bytes) const
     out.write(bytes.data(), (std::streamsize)bytes.size());
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
+
+#endif
 
 #if defined(TRAWLEX_POSIX)
 

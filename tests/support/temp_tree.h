@@ -1,6 +1,7 @@
 // Fixture trees for tests: a fresh directory under the system's temporary
 // directory, removed with everything in it when the TempTree goes. Relative
 // paths are written with '/' and turned into the edition's separator.
+// On POSIX the tree may nest deeper than the system's path limit.
 #ifndef TRAWLEX_TESTS_SUPPORT_TEMP_TREE_H
 #define TRAWLEX_TESTS_SUPPORT_TEMP_TREE_H
 
