@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 60
 WINEPREFIX ?= $(CURDIR)/build/wineprefix
 export WINEPREFIX
 
-.PHONY: all deps native native16 win32 asan test test-native test-native16 test-win32 test-asan fuzz test-fuzz bench clean
+.PHONY: all deps native native16 win32 asan test test-native test-native16 test-win32 test-asan fuzz test-fuzz bench install uninstall deb clean
 
 all: native win32
 
@@ -70,6 +70,24 @@ test-fuzz: fuzz
 	./fuzz/run-bounded $(FUZZ) $(FUZZ_SECONDS)
 
 test: test-native test-native16 test-win32 test-asan test-fuzz
+
+# The console edition as a Unix tool: `make install` (PREFIX, DESTDIR) puts the
+# program, its manual page and its bash completion below PREFIX, `make
+# uninstall` removes exactly those files, `make deb` builds the Debian package
+# in DEB_DIR.
+PREFIX ?= /usr/local
+DESTDIR ?=
+DEB_DIR ?= build/deb
+INSTALLED_FILES := bin/trawlex share/man/man1/trawlex.1 share/bash-completion/completions/trawlex
+
+install: native
+	DESTDIR="$(DESTDIR)" cmake --install $(NATIVE) --prefix "$(PREFIX)"
+
+uninstall:
+	for f in $(INSTALLED_FILES); do rm -f "$(DESTDIR)$(PREFIX)/$$f"; done
+
+deb: native
+	./scripts/make-deb $(NATIVE) $(DEB_DIR)
 
 # Release build of the console edition against grep and ripgrep; table in build/bench/results.txt.
 bench: deps
