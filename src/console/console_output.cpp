@@ -1,9 +1,10 @@
 // The console shell's output: ReportResult and everything written to the two
-// standard streams. Result lines go to standard output byte for byte through
-// one large buffer that only ever holds whole lines, so a stop by signal can
-// write out what is complete and never half a line. The current-file label
-// becomes a throttled one-line progress display on standard error, shown only
-// when standard error is a terminal.
+// standard streams. Result lines go to standard output through one large
+// buffer that only ever holds whole lines, so a stop by signal can write out
+// what is complete and never half a line; into a pipe or a file byte for
+// byte, onto a terminal with control bytes shown as '?'. The current-file
+// label becomes a throttled one-line progress display on standard error,
+// shown only when standard error is a terminal.
 #include "console/console_output.h"
 
 #include <errno.h>
@@ -17,6 +18,7 @@
 
 #include "common/text_format.h"
 #include "common/trawlex.h"
+#include "console/terminal_text.h"
 #include "engine/shell_link.h"
 
 enum {
@@ -122,31 +124,37 @@ int ConsoleWriteError() { return WriteErrno; }
 
 // A line longer than the whole buffer goes straight out, still as one piece
 // that a signal does not interrupt halfway.
-static int WriteLongLine(const char* text, unsigned length) {
+static int WriteLongLine(const char* line, unsigned length) {
     InWrite = 1;
-    int failed = ConsoleWriteAll(1, text, length);
-    if (failed == 0) failed = ConsoleWriteAll(1, "\n", 1);
+    int failed = ConsoleWriteAll(1, line, length);
     if (failed != 0) WriteErrno = failed;
     EndWrite();
     return failed == 0 ? 0 : ERR_LIST_FULL;
 }
 
-static int AddResultLine(const char* text) {
+int ConsoleAddResult(const char* line, unsigned length) {
     if (WriteErrno != 0) return ERR_LIST_FULL;
-    unsigned length = (unsigned)strlen(text);
-    unsigned need = length + 1;
-    if (need > (unsigned)(OUTPUT_BUFFER_SIZE - OutUsed) && ConsoleFlushResults() != 0) {
+    if (length > (unsigned)(OUTPUT_BUFFER_SIZE - OutUsed) && ConsoleFlushResults() != 0) {
         return ERR_LIST_FULL;
     }
-    if (need > OUTPUT_BUFFER_SIZE) return WriteLongLine(text, length);
-    char* at = OutBuffer + OutUsed;
-    memcpy(at, text, length);
-    at[length] = '\n';
+    if (length > OUTPUT_BUFFER_SIZE) return WriteLongLine(line, length);
+    memcpy(OutBuffer + OutUsed, line, length);
     // The line is whole in the buffer before the signal handler can count it.
     std::atomic_signal_fence(std::memory_order_release);
-    OutUsed += (sig_atomic_t)need;
+    OutUsed += (sig_atomic_t)length;
     if (StdoutIsTerminal) return ConsoleFlushResults();
     return 0;
+}
+
+int ConsoleStdoutIsTerminal() { return StdoutIsTerminal; }
+
+static int AddResultLine(const char* text) {
+    static char line[TERMINAL_LINE_SIZE];
+    OutText out;
+    OutBegin(&out, line, sizeof line);
+    OutTerminalText(&out, text, TextLength(text), StdoutIsTerminal ? SHOW_SAFE : SHOW_AS_IS, 0, 0);
+    OutChar(&out, '\n');
+    return ConsoleAddResult(line, out.length);
 }
 
 static void ShowProgress() {
@@ -174,13 +182,10 @@ void ConsoleProgressTick() {
 
 static void SetProgress(const char* text) {
     if (!StderrIsTerminal) return;
-    unsigned i = 0;
-    for (; text[i] != '\0' && i + 1 < PROGRESS_TEXT_SIZE; i++) {
-        unsigned char c = (unsigned char)text[i];
-        // Control bytes in a name would move the cursor or recolour the terminal.
-        ProgressText[i] = (c < 0x20 || c == 0x7F) ? '?' : (char)c;
-    }
-    ProgressText[i] = '\0';
+    OutText out;
+    OutBegin(&out, ProgressText, sizeof ProgressText);
+    // A tab would widen the line past what the carriage return redraws.
+    OutTerminalText(&out, text, TextLength(text), SHOW_SAFE_NO_TAB, 0, 0);
     ProgressPending = 1;
     ConsoleProgressTick();
 }
@@ -200,8 +205,13 @@ int ReportResult(const ResultValues* result) {
 void ConsoleMessage(const char* text) {
     EraseProgress();
     ProgressPending = 0;
-    ConsoleWriteAll(2, text, TextLength(text));
-    ConsoleWriteAll(2, "\n", 1);
+    // Messages name files and specifications, which must not act on a terminal either.
+    char line[TERMINAL_LINE_SIZE];
+    OutText out;
+    OutBegin(&out, line, sizeof line);
+    OutTerminalText(&out, text, TextLength(text), StderrIsTerminal ? SHOW_SAFE : SHOW_AS_IS, 0, 0);
+    OutChar(&out, '\n');
+    ConsoleWriteAll(2, line, out.length);
 }
 
 void ConsoleExitFromSignal(int status) {

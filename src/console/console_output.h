@@ -3,8 +3,13 @@
 #ifndef TRAWLEX_CONSOLE_CONSOLE_OUTPUT_H
 #define TRAWLEX_CONSOLE_CONSOLE_OUTPUT_H
 
+#include "common/edition.h"
+
 enum {
     OUTPUT_BUFFER_SIZE = 65536,
+    // One line as it goes out: a full path, the rest of a result line, and
+    // the colour marks between them.
+    TERMINAL_LINE_SIZE = WALK_PATH_SIZE + RESULT_LINE_SIZE + 256,
     PROGRESS_TEXT_SIZE = 256,          // the label text kept for display
     PROGRESS_INTERVAL_MS = 100         // the progress line is redrawn at most this often
 };
@@ -15,6 +20,14 @@ int ConsoleWriteAll(int fd, const char* data, unsigned length);
 
 // Looks at what standard output and standard error are connected to.
 void ConsoleOutputBegin();
+
+// Adds `length` bytes of whole lines, terminators included, to standard
+// output's buffer, written at once when it is a terminal. 0, or ErrorCode 17
+// once a write failed.
+int ConsoleAddResult(const char* line, unsigned length);
+
+// Nonzero when standard output is a terminal (known after ConsoleOutputBegin).
+int ConsoleStdoutIsTerminal();
 
 // Writes out the buffered result lines. 0, or ErrorCode 17 once a write failed.
 int ConsoleFlushResults();

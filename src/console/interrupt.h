@@ -2,7 +2,7 @@
 #ifndef TRAWLEX_CONSOLE_INTERRUPT_H
 #define TRAWLEX_CONSOLE_INTERRUPT_H
 
-enum { EXIT_STOPPED = 130 };   // 128 + SIGINT, as shells report an interrupted command
+#include "console/exit_status.h"
 
 // Installs the Ctrl-C handler, unless the process was started with Ctrl-C ignored.
 void ConsoleInterruptBegin();

@@ -9,7 +9,9 @@
 #include "common/messages.h"
 #include "common/text_format.h"
 #include "common/trawlex.h"
+#include "console/console_options.h"
 #include "console/console_output.h"
+#include "console/exit_status.h"
 #include "console/interrupt.h"
 #include "console/join_arguments.h"
 #include "console/usage.h"
@@ -43,6 +45,8 @@ static void ShowWriteError(int error) {
     ConsoleMessage(message);
 }
 
+#define COLOR_VALUE_MESSAGE "Invalid value for --color (use auto, always or never): "
+
 // -h, --help and --version stand for themselves wherever they are given. A
 // text that cannot be written fails as the results would.
 static int AnswerInfoRequest(int argc, char** argv, int* status) {
@@ -53,7 +57,7 @@ static int AnswerInfoRequest(int argc, char** argv, int* status) {
         if (text != 0) {
             int error = ConsoleWriteAll(1, text, TextLength(text));
             if (error != 0) ShowWriteError(error);
-            *status = error == 0 ? 0 : ERR_LIST_FULL;
+            *status = error == 0 ? EXIT_MATCHED : EXIT_TROUBLE;
             return 1;
         }
     }
@@ -67,10 +71,23 @@ int main(int argc, char** argv) {
     ConsoleOutputBegin();
     ConsoleInterruptBegin();
 
-    int joined = JoinArguments(argc - 1, argv + 1, CommandLine, sizeof CommandLine);
+    ConsoleOptions console;
+    int keptCount = 0;
+    const char* badArgument = 0;
+    // The arguments left for the parser move up in argv itself.
+    if (TakeConsoleOptions(argc - 1, argv + 1, &console, argv + 1, &keptCount, &badArgument) != 0) {
+        char message[SHOW_ERROR_BUFFER_SIZE];
+        OutText out;
+        OutBegin(&out, message, sizeof message);
+        OutString(&out, COLOR_VALUE_MESSAGE);
+        OutString(&out, badArgument);
+        ConsoleMessage(message);
+        return EXIT_TROUBLE;
+    }
+    int joined = JoinArguments(keptCount, argv + 1, CommandLine, sizeof CommandLine);
     if (joined != JOIN_OK) {
         ConsoleMessage(joined == JOIN_TOO_LONG ? TOO_LONG_MESSAGE : CARET_MESSAGE);
-        return EXIT_REFUSED;
+        return EXIT_TROUBLE;
     }
     CommandLineOutputs outputs = {FileSpecText, sizeof FileSpecText, ExpressionText,
                                   sizeof ExpressionText, ErrorText, sizeof ErrorText};
@@ -79,13 +96,16 @@ int main(int argc, char** argv) {
     int result = ParseCommandLine(CommandLine, &outputs, &options, CONSOLE_SWITCH_CHARS, &overflow);
     if (result > 0) {
         ShowError(result, ErrorText);
-        return result;
+        return EXIT_TROUBLE;
     }
     // Searching for a cut text would search for something never asked for.
     if (overflow) {
         ConsoleMessage(TOO_LONG_MESSAGE);
-        return EXIT_REFUSED;
+        return EXIT_TROUBLE;
     }
+    ConsoleResultsBegin(&console, ExpressionText[0] == '\0');
+    // The first match of a file is all that -l shows, and all that -q needs.
+    if (console.quiet || console.filesWithMatches) options &= (SearchOptions)~OPT_ALL_LINES;
 
     ErrorText[0] = '\0';
     uint32_t filesFound = 0;
@@ -93,18 +113,16 @@ int main(int argc, char** argv) {
     ConsoleFlushResults();
 
     int writeError = ConsoleWriteError();
-    if (result > 0 && !(result == ERR_LIST_FULL && writeError != 0)) {
-        ShowError(result, ErrorText);
-        status = result;
-    }
-    if (writeError != 0) {
-        ShowWriteError(writeError);
-        if (status == 0) status = ERR_LIST_FULL;
-    }
-    if (status == 0 && result == RC_TERMINATED) status = EXIT_STOPPED;
+    int quietStop = ConsoleQuietMatched() && result == ERR_LIST_FULL && writeError == 0;
+    if (quietStop) result = 0;
+    if (result > 0 && !(result == ERR_LIST_FULL && writeError != 0)) ShowError(result, ErrorText);
+    if (writeError != 0) ShowWriteError(writeError);
+    status = SearchExitStatus(result, writeError != 0, filesFound > 0 || ConsoleQuietMatched());
 
-    char statusLine[STATUS_LINE_SIZE];
-    ComposeStatusLine(statusLine, sizeof statusLine, result == RC_TERMINATED, filesFound);
-    ConsoleMessage(statusLine);
+    if (!console.quiet) {
+        char statusLine[STATUS_LINE_SIZE];
+        ComposeStatusLine(statusLine, sizeof statusLine, result == RC_TERMINATED, filesFound);
+        ConsoleMessage(statusLine);
+    }
     return status;
 }

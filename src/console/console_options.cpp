@@ -1,0 +1,89 @@
+// Picks the console's own options out of the program's arguments. Only
+// lower-case q and l are taken from a switch group: the parser reads the
+// other letters in either case, but an upper-case L is another thing to a
+// grep user (the files without a match), so -L and -Q stay invalid switches.
+#include "console/console_options.h"
+
+#include <string.h>
+
+static int TakeColor(const char* arg, ConsoleOptions* options) {
+    const char* value = 0;
+    if (strcmp(arg, "--color") == 0 || strcmp(arg, "--colour") == 0) return 1;   // auto, as grep
+    if (strncmp(arg, "--color=", 8) == 0) value = arg + 8;
+    if (strncmp(arg, "--colour=", 9) == 0) value = arg + 9;
+    if (value == 0) return 0;
+    if (strcmp(value, "auto") == 0) {
+        options->colorWhen = COLOR_AUTO;
+    } else if (strcmp(value, "always") == 0) {
+        options->colorWhen = COLOR_ALWAYS;
+    } else if (strcmp(value, "never") == 0) {
+        options->colorWhen = COLOR_NEVER;
+    } else {
+        return -1;
+    }
+    return 1;
+}
+
+// A long option of ours: 1 when taken, 0 when not ours, -1 for a bad value.
+static int TakeLongOption(const char* arg, ConsoleOptions* options) {
+    if (strcmp(arg, "--quiet") == 0) {
+        options->quiet = 1;
+        return 1;
+    }
+    if (strcmp(arg, "--files-with-matches") == 0) {
+        options->filesWithMatches = 1;
+        return 1;
+    }
+    if (strcmp(arg, "--null") == 0) {
+        options->nullEnds = 1;
+        return 1;
+    }
+    return TakeColor(arg, options);
+}
+
+static int IsWhiteSpace(char c) { return (c >= 9 && c <= 13) || c == ' '; }
+
+// Takes q and l out of the group `arg` ("-..."); 1 when anything remains. The
+// group ends where the parser ends it, at white space.
+static int TakeLetters(char* arg, ConsoleOptions* options) {
+    char* to = arg + 1;
+    const char* from = arg + 1;
+    for (; *from != '\0' && !IsWhiteSpace(*from); from++) {
+        if (*from == 'q') {
+            options->quiet = 1;
+        } else if (*from == 'l') {
+            options->filesWithMatches = 1;
+        } else {
+            *to++ = *from;
+        }
+    }
+    while (*from != '\0') *to++ = *from++;
+    int remains = to > arg + 1;
+    *to = '\0';
+    return remains;
+}
+
+int TakeConsoleOptions(int count, char** args, ConsoleOptions* options, char** kept,
+                       int* keptCount, const char** badArgument) {
+    options->quiet = 0;
+    options->filesWithMatches = 0;
+    options->nullEnds = 0;
+    options->colorWhen = COLOR_AUTO;
+    *keptCount = 0;
+    for (int i = 0; i < count; i++) {
+        char* arg = args[i];
+        if (arg[0] == '-' && arg[1] == '-') {
+            int taken = TakeLongOption(arg, options);
+            if (taken < 0) {
+                *badArgument = arg;
+                return 1;
+            }
+            if (taken > 0) continue;
+        } else if (arg[0] == '-' && arg[1] != '\0' && strchr(arg, ' ') == 0) {
+            // With a blank the argument is joined in quotes: a value, not switches.
+            if (!TakeLetters(arg, options)) continue;
+        }
+        kept[(*keptCount)++] = arg;
+    }
+    return 0;
+}
