@@ -1,5 +1,4 @@
-// The console shell's output: ReportResult and everything written to the two
-// standard streams. Result lines go to standard output through one large
+// The console shell's output: everything written to the two standard streams. Result lines go to standard output through one large
 // buffer that only ever holds whole lines, so a stop by signal can write out
 // what is complete and never half a line; into a pipe or a file byte for
 // byte, onto a terminal with control bytes shown as '?'. The current-file
@@ -19,7 +18,6 @@
 #include "common/text_format.h"
 #include "common/trawlex.h"
 #include "console/terminal_text.h"
-#include "engine/shell_link.h"
 
 enum {
     DEFAULT_COLUMNS = 80,
@@ -148,15 +146,6 @@ int ConsoleAddResult(const char* line, unsigned length) {
 
 int ConsoleStdoutIsTerminal() { return StdoutIsTerminal; }
 
-static int AddResultLine(const char* text) {
-    static char line[TERMINAL_LINE_SIZE];
-    OutText out;
-    OutBegin(&out, line, sizeof line);
-    OutTerminalText(&out, text, TextLength(text), StdoutIsTerminal ? SHOW_SAFE : SHOW_AS_IS, 0, 0);
-    OutChar(&out, '\n');
-    return ConsoleAddResult(line, out.length);
-}
-
 static void ShowProgress() {
     char line[PROGRESS_LINE_SIZE];
     OutText out;
@@ -180,7 +169,7 @@ void ConsoleProgressTick() {
     ProgressPending = 0;
 }
 
-static void SetProgress(const char* text) {
+void ConsoleShowCurrentFile(const char* text) {
     if (!StderrIsTerminal) return;
     OutText out;
     OutBegin(&out, ProgressText, sizeof ProgressText);
@@ -188,18 +177,6 @@ static void SetProgress(const char* text) {
     OutTerminalText(&out, text, TextLength(text), SHOW_SAFE_NO_TAB, 0, 0);
     ProgressPending = 1;
     ConsoleProgressTick();
-}
-
-int ReportLine(int kind, const char* text) {
-    if (kind == OUT_RESULT) return AddResultLine(text);
-    if (kind == OUT_CURRENT_FILE) SetProgress(text);
-    return 0;
-}
-
-int ReportResult(const ResultValues* result) {
-    char line[RESULT_LINE_SIZE];
-    ComposeResultLine(result, FIT_RESULT_PATH, line, sizeof line, 0);
-    return ReportLine(result->kind == RESULT_CURRENT_FILE ? OUT_CURRENT_FILE : OUT_RESULT, line);
 }
 
 void ConsoleMessage(const char* text) {

@@ -35,6 +35,9 @@ int ConsoleFlushResults();
 // The errno of the failed standard-output write, or 0 when none failed.
 int ConsoleWriteError();
 
+// Makes `text` the progress line's (drawn only when standard error is a terminal).
+void ConsoleShowCurrentFile(const char* text);
+
 // Redraws the progress line if a newer label text waits and its time has come.
 void ConsoleProgressTick();
 

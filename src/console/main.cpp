@@ -14,6 +14,7 @@
 #include "console/exit_status.h"
 #include "console/interrupt.h"
 #include "console/join_arguments.h"
+#include "console/result_sink.h"
 #include "console/usage.h"
 #include "engine/search_run.h"
 
@@ -79,8 +80,9 @@ int main(int argc, char** argv) {
         char message[SHOW_ERROR_BUFFER_SIZE];
         OutText out;
         OutBegin(&out, message, sizeof message);
-        OutString(&out, COLOR_VALUE_MESSAGE);
-        OutString(&out, badArgument);
+        OutString(&out, COLOR_VALUE_MESSAGE "\"");
+        OutString(&out, strchr(badArgument, '=') + 1);   // only a --color=WHEN can be refused
+        OutChar(&out, '"');
         ConsoleMessage(message);
         return EXIT_TROUBLE;
     }

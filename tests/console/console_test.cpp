@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -35,6 +36,8 @@ struct RunSetup {
     bool stdoutReaderGone = false;     // stdout is a pipe nobody reads
     const char* stdoutPath = nullptr;  // stdout opened from this path instead
     bool stderrTerminal = false;       // stderr is a pseudo-terminal
+    bool stdoutTerminal = false;       // stdout is a pseudo-terminal that passes bytes as they are
+    std::vector<std::string> env;      // NAME=VALUE to set, or NAME to unset
     int interrupts = 0;                // SIGINTs sent once the program has read...
     long long interruptAfterRead = 0;  // ...this many bytes
 };
@@ -70,7 +73,16 @@ Outcome RunProgram(const std::vector<std::string>& args, const RunSetup& setup =
     Outcome result;
     int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
     int ptyMaster = -1, ptySlave = -1;
-    if (!setup.stdoutPath && pipe(outPipe) != 0) return result;
+    int outMaster = -1, outSlave = -1;
+    if (setup.stdoutTerminal) {
+        if (openpty(&outMaster, &outSlave, nullptr, nullptr, nullptr) != 0) return result;
+        struct termios raw;
+        tcgetattr(outSlave, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(outSlave, TCSANOW, &raw);
+    } else if (!setup.stdoutPath && pipe(outPipe) != 0) {
+        return result;
+    }
     if (setup.stdoutReaderGone) {
         close(outPipe[0]);  // before the fork: no reader exists at any moment
         outPipe[0] = -1;
@@ -84,7 +96,17 @@ Outcome RunProgram(const std::vector<std::string>& args, const RunSetup& setup =
     pid_t pid = fork();
     if (pid == 0) {
         if (!setup.cwd.empty() && chdir(setup.cwd.c_str()) != 0) _exit(120);
-        int out = setup.stdoutPath ? open(setup.stdoutPath, O_WRONLY) : outPipe[1];
+        for (const std::string& e : setup.env) {
+            size_t eq = e.find('=');
+            if (eq == std::string::npos) {
+                unsetenv(e.c_str());
+            } else {
+                setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
+            }
+        }
+        int out = setup.stdoutTerminal ? outSlave
+                  : setup.stdoutPath   ? open(setup.stdoutPath, O_WRONLY)
+                                       : outPipe[1];
         dup2(out, 1);
         dup2(setup.stderrTerminal ? ptySlave : errPipe[1], 2);
         signal(SIGPIPE, setup.ignoreSigpipe ? SIG_IGN : SIG_DFL);
@@ -99,7 +121,8 @@ Outcome RunProgram(const std::vector<std::string>& args, const RunSetup& setup =
     if (outPipe[1] >= 0) close(outPipe[1]);
     if (errPipe[1] >= 0) close(errPipe[1]);
     if (ptySlave >= 0) close(ptySlave);
-    int outFd = outPipe[0];
+    if (outSlave >= 0) close(outSlave);
+    int outFd = setup.stdoutTerminal ? outMaster : outPipe[0];
     int errFd = setup.stderrTerminal ? ptyMaster : errPipe[0];
 
     int sent = 0;
@@ -178,6 +201,7 @@ TEST_F(ConsoleTreeTest, ResultLinesOfTheMainOptions) {
         std::vector<std::string> args;
         const char* out;
         const char* err;
+        int exitCode = 0;
     } cases[] = {
         {{"hello", "a.txt"}, "a.txt:  hello world\n", "Completed  (1 file found)\n"},
         {{"-n", "hello", "a.txt"}, "a.txt:  [1]  hello world\n", "Completed  (1 file found)\n"},
@@ -195,8 +219,8 @@ TEST_F(ConsoleTreeTest, ResultLinesOfTheMainOptions) {
         {{"-s", "-f", "*.log"}, "sub/d.log\n", "Completed  (1 file found)\n"},
         {{"", "sub"}, "sub/c.txt\nsub/d.log\n", "Completed  (2 files found)\n"},
         {{"-t", "again", "-f", "sub"}, "sub/c.txt:  Hello again\n", "Completed  (1 file found)\n"},
-        {{"hello", "nothere.txt"}, "nothere.txt:  ** Not found **\n", "Completed  (0 files found)\n"},
-        {{"hello", ".hidden.txt"}, ".hidden.txt:  ** Not found **\n", "Completed  (0 files found)\n"},
+        {{"hello", "nothere.txt"}, "nothere.txt:  ** Not found **\n", "Completed  (0 files found)\n", 1},
+        {{"hello", ".hidden.txt"}, ".hidden.txt:  ** Not found **\n", "Completed  (0 files found)\n", 1},
         // One argument stays one token, spaces and all.
         {{"-rg", "hello world", "a.txt", "b.txt"}, "a.txt:  hello world\n",
          "Completed  (1 file found)\n"},
@@ -211,7 +235,7 @@ TEST_F(ConsoleTreeTest, ResultLinesOfTheMainOptions) {
         Outcome r = RunProgram(c.args, Here());
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.exitCode, c.exitCode);
     }
 }
 
@@ -269,30 +293,32 @@ TEST_F(ConsoleTreeTest, AbsolutePathsAreValuesNotSwitches) {
     EXPECT_EQ(r.exitCode, 0);
 }
 
-TEST_F(ConsoleTreeTest, CommandLineAndSearchErrorsEndWithTheirCode) {
+// Every error ends with status 2; its message is the one it always was.
+TEST_F(ConsoleTreeTest, CommandLineAndSearchErrorsEndWithStatus2AndTheirMessage) {
     std::vector<std::string> tooManySpecs = {"x"};
     for (int i = 0; i < 33; i++) tooManySpecs.push_back("f" + std::to_string(i));
     struct Case {
         std::vector<std::string> args;
-        int exitCode;
         const char* err;
     } cases[] = {
-        {{"-q"}, 1, "Invalid switch \"-q\"\n"},
-        {{"-sx", "hello"}, 1, "Invalid switch \"sx\"\n"},
-        {{"--frobnicate"}, 1, "Invalid switch \"--\"\n"},
-        {{"hello", "-t", "again", "a.txt"}, 2, "More than one expression specified\n"},
-        {tooManySpecs, 4, "Too many file specifications\n"},
-        {{std::string(1024, 'e'), "a.txt"}, 64, kTooLong},
-        {{"hello", std::string(600, 's'), std::string(600, 't')}, 64, kTooLong},
+        // Only lower-case q and l are the console's: -L would be grep's "files without a match".
+        {{"-L", "hello"}, "Invalid switch \"-L\"\n"},
+        {{"-sx", "hello"}, "Invalid switch \"sx\"\n"},
+        {{"--frobnicate"}, "Invalid switch \"--\"\n"},
+        {{"--color=red", "hello"}, "Invalid value for --color (use auto, always or never): \"red\"\n"},
+        {{"hello", "-t", "again", "a.txt"}, "More than one expression specified\n"},
+        {tooManySpecs, "Too many file specifications\n"},
+        {{std::string(1024, 'e'), "a.txt"}, kTooLong},
+        {{"hello", std::string(600, 's'), std::string(600, 't')}, kTooLong},
         // A search error: its message, then the status line.
-        {{"[", "a.txt"}, 13, "Invalid class\nCompleted  (0 files found)\n"},
+        {{"[", "a.txt"}, "Invalid class\nCompleted  (0 files found)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0].substr(0, 20));
         Outcome r = RunProgram(c.args, Here());
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.exitCode, 2);
     }
 }
 
@@ -330,29 +356,28 @@ TEST_F(ConsoleTest, AnUnpairedCaretEndingAnArgumentIsRefusedUnlessItEndsTheLine)
         "its ^ would take the character after it\n";
     struct Case {
         std::vector<std::string> args;
-        int exitCode;
         const char* err;
     } cases[] = {
         // Joined, "x^ a.txt" would search every file for "x a.txt".
-        {{"x^", "a.txt"}, 64, refused},
-        {{"-f", "a.txt", "x^^^", "-t", "y"}, 64, refused},
-        {{"a b^"}, 64, refused},
+        {{"x^", "a.txt"}, refused},
+        {{"-f", "a.txt", "x^^^", "-t", "y"}, refused},
+        {{"a b^"}, refused},
         // At the end of the line the caret stays the expression's last character.
-        {{"x^"}, 8, "Expression incomplete\nCompleted  (0 files found)\n"},
-        {{"-f", "a.txt", "-t", "x^"}, 8, "Expression incomplete\nCompleted  (0 files found)\n"},
+        {{"x^"}, "Expression incomplete\nCompleted  (0 files found)\n"},
+        {{"-f", "a.txt", "-t", "x^"}, "Expression incomplete\nCompleted  (0 files found)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args.back());
         Outcome r = RunProgram(c.args, Here());
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.exitCode, 2);
     }
 }
 
 TEST_F(ConsoleTreeTest, TextsOfExactlyFullBuffersAreSearched) {
     Outcome r = RunProgram({std::string(1023, 'e'), "a.txt"}, Here());
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "Completed  (0 files found)\n");
 }
 
@@ -369,7 +394,7 @@ TEST_F(ConsoleTest, ManyBufferfulsOfOutputArriveWholeAndInOrder) {
     EXPECT_TRUE(r.out == expected) << "output of " << r.out.size() << " bytes differs";
 }
 
-TEST_F(ConsoleTreeTest, FailedWritesEndWithCode17UnlessSigpipeEndsItQuietly) {
+TEST_F(ConsoleTreeTest, FailedWritesEndWithStatus2UnlessSigpipeEndsItQuietly) {
     RunSetup quiet = Here();
     quiet.stdoutReaderGone = true;
     Outcome piped = RunProgram({"hello", "a.txt"}, quiet);
@@ -379,13 +404,13 @@ TEST_F(ConsoleTreeTest, FailedWritesEndWithCode17UnlessSigpipeEndsItQuietly) {
     RunSetup ignored = quiet;
     ignored.ignoreSigpipe = true;
     Outcome broken = RunProgram({"hello", "a.txt"}, ignored);
-    EXPECT_EQ(broken.exitCode, 17);
+    EXPECT_EQ(broken.exitCode, 2);
     EXPECT_EQ(broken.err, "Write error on standard output: Broken pipe\nCompleted  (1 file found)\n");
 
     RunSetup full = Here();
     full.stdoutPath = "/dev/full";
     Outcome diskFull = RunProgram({"-s", "hello", "*.txt"}, full);
-    EXPECT_EQ(diskFull.exitCode, 17);
+    EXPECT_EQ(diskFull.exitCode, 2);
     EXPECT_EQ(diskFull.err,
               "Write error on standard output: No space left on device\nCompleted  (3 files found)\n");
 }
@@ -458,7 +483,7 @@ TEST(ConsoleInfo, HelpAndVersion) {
     RunSetup full;
     full.stdoutPath = "/dev/full";
     Outcome unwritten = RunProgram({"--help"}, full);
-    EXPECT_EQ(unwritten.exitCode, 17);
+    EXPECT_EQ(unwritten.exitCode, 2);
     EXPECT_EQ(unwritten.err, "Write error on standard output: No space left on device\n");
 }
 

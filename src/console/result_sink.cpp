@@ -1,0 +1,99 @@
+// The console's ReportResult. By the run's options a result becomes its
+// result line on standard output (coloured on request), or, with -l and with
+// --null while listing, only its path there and its notice on standard
+// error, or, with -q, nothing: the first match ends the search.
+#include "console/result_sink.h"
+
+#include <stdlib.h>
+
+#include "common/text_format.h"
+#include "common/trawlex.h"
+#include "console/colour.h"
+#include "console/console_output.h"
+#include "console/terminal_text.h"
+#include "engine/shell_link.h"
+
+namespace {
+
+ConsoleOptions Options;
+int PathsOnly;       // standard output holds paths only
+int Coloured;
+int QuietMatched;
+char PathEnd = '\n';
+
+// Composed lines, and the same with marks and terminal-safe bytes.
+char Composed[TERMINAL_LINE_SIZE];
+char Shown[TERMINAL_LINE_SIZE];
+
+int IsMatch(int kind) {
+    return kind == RESULT_MATCH || kind == RESULT_FILE_HEADER || kind == RESULT_FILE_MATCH ||
+           kind == RESULT_LISTED;
+}
+
+int WriteResult(const ResultValues* result, int fit, char end) {
+    ResultSpans spans;
+    ComposeResultLine(result, fit, Composed, sizeof Composed, &spans);
+    TextMark marks[COLOUR_MARKS_MAX];
+    int markCount = Coloured ? ColourMarks(Composed, result->kind, &spans, marks) : 0;
+    OutText out;
+    OutBegin(&out, Shown, sizeof Shown);
+    OutTerminalText(&out, Composed, TextLength(Composed),
+                    ConsoleStdoutIsTerminal() ? SHOW_SAFE : SHOW_AS_IS, marks, markCount);
+    OutChar(&out, end);
+    return ConsoleAddResult(Shown, out.length);
+}
+
+// The path alone, whole, as -l and --null give it.
+int WritePath(const ResultValues* result) {
+    ResultValues path = *result;
+    path.kind = RESULT_LISTED;
+    return WriteResult(&path, FIT_WHOLE_PATH, PathEnd);
+}
+
+// A notice, with the whole path, on standard error: standard output holds paths only.
+int WriteNotice(const ResultValues* result) {
+    int failed = ConsoleFlushResults();   // what came before it goes out before it
+    ComposeResultLine(result, FIT_WHOLE_PATH, Composed, sizeof Composed, 0);
+    ConsoleMessage(Composed);
+    return failed;
+}
+
+}  // namespace
+
+void ConsoleResultsBegin(const ConsoleOptions* options, int listing) {
+    Options = *options;
+    PathsOnly = options->filesWithMatches || (listing && options->nullEnds);
+    PathEnd = PathsOnly && options->nullEnds ? '\0' : '\n';
+    Coloured = ColourWanted(options->colorWhen, ConsoleStdoutIsTerminal(), getenv("TERM"),
+                            getenv("NO_COLOR"));
+    QuietMatched = 0;
+}
+
+int ConsoleQuietMatched() { return QuietMatched; }
+
+int ReportResult(const ResultValues* result) {
+    int kind = result->kind;
+    if (kind == RESULT_CURRENT_FILE) {
+        ComposeResultLine(result, FIT_RESULT_PATH, Composed, sizeof Composed, 0);
+        ConsoleShowCurrentFile(Composed);
+        return 0;
+    }
+    if (Options.quiet) {
+        if (!IsMatch(kind)) return 0;
+        QuietMatched = 1;
+        return ERR_LIST_FULL;   // ends the search here; the caller knows why
+    }
+    if (!PathsOnly) return WriteResult(result, FIT_RESULT_PATH, '\n');
+    switch (kind) {
+    case RESULT_MATCH:
+    case RESULT_FILE_HEADER:
+    case RESULT_LISTED:
+        return WritePath(result);
+    case RESULT_FILE_MATCH:
+        return 0;
+    case RESULT_NO_MATCH:
+        return WriteResult(result, FIT_WHOLE_PATH, PathEnd);
+    default:
+        return WriteNotice(result);
+    }
+}
