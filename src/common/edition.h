@@ -25,7 +25,6 @@ enum {
     SHOW_ERROR_BUFFER_SIZE = 144,
     RESULT_LINE_SIZE = 234,
     ENTRY_NAME_SIZE = MAX_PATH,
-    WALK_LEVEL_ON_HEAP = 0,
     // Walk levels below the top that the 8192-byte stack holds; the 16-bit
     // build measures the frames and fails when this does not fit.
     WALK_DEPTH_LIMIT = 4,
@@ -38,6 +37,8 @@ enum {
     EDITION_OPENS_FOLDERS = 0,
     EDITION_QUOTES_ARGUMENTS = 0
 };
+// A walk level's texts are in its stack frame, measured with the stack.
+#define WALK_LEVEL_ON_HEAP 0
 
 #elif defined(TRAWLEX_POSIX)
 
@@ -55,11 +56,11 @@ enum {
     SHOW_ERROR_BUFFER_SIZE = ERROR_TEXT_SIZE + 64,
     RESULT_LINE_SIZE = 236,
     ENTRY_NAME_SIZE = 256,
-    // Each level's texts live on the heap, so only the paths' length bounds
-    // the nesting (a one-character level adds two characters).
-    WALK_DEPTH_LIMIT = MAX_PATH,
-    WALK_LEVEL_ON_HEAP = 1
+    // Each level's texts live on the heap (WALK_LEVEL_ON_HEAP), so only the
+    // paths' length bounds the nesting (a one-character level adds two).
+    WALK_DEPTH_LIMIT = MAX_PATH
 };
+#define WALK_LEVEL_ON_HEAP 1
 
 #else
 
@@ -75,7 +76,6 @@ enum {
     SHOW_ERROR_BUFFER_SIZE = 324,
     RESULT_LINE_SIZE = 236,
     ENTRY_NAME_SIZE = MAX_PATH,
-    WALK_LEVEL_ON_HEAP = 0,
     // More than a path of MAX_PATH characters can nest: no limit in practice.
     WALK_DEPTH_LIMIT = MAX_PATH,
     RESULT_BLOCK_SIZE = 65536,
@@ -83,6 +83,7 @@ enum {
     EDITION_OPENS_FOLDERS = 1,
     EDITION_QUOTES_ARGUMENTS = 1
 };
+#define WALK_LEVEL_ON_HEAP 0
 
 #endif
 

@@ -3,165 +3,25 @@
 // standard error and the exit status.
 #include <gtest/gtest.h>
 
-#include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "common/edition.h"
+#include "console/program_run.h"
 #include "support/temp_tree.h"
 
 namespace {
 
-const char* const kProgram = TRAWLEX_PROGRAM;
 const char* const kTooLong =
     "Command line too long: the expression and the file specifications may hold at most "
     "1023 characters each\n";
-
-struct RunSetup {
-    std::string cwd;
-    bool ignoreSigpipe = false;
-    bool stdoutReaderGone = false;     // stdout is a pipe nobody reads
-    const char* stdoutPath = nullptr;  // stdout opened from this path instead
-    bool stderrTerminal = false;       // stderr is a pseudo-terminal
-    bool stdoutTerminal = false;       // stdout is a pseudo-terminal that passes bytes as they are
-    std::vector<std::string> env;      // NAME=VALUE to set, or NAME to unset
-    int interrupts = 0;                // SIGINTs sent once the program has read...
-    long long interruptAfterRead = 0;  // ...this many bytes
-};
-
-struct Outcome {
-    std::string out;
-    std::string err;
-    int exitCode = -1;  // -1 when it ended by a signal
-    int signal = 0;
-};
-
-long long BytesRead(pid_t pid) {
-    char path[64];
-    snprintf(path, sizeof path, "/proc/%d/io", (int)pid);
-    FILE* f = fopen(path, "r");
-    if (!f) return 0;
-    char key[32];
-    long long value = 0, rchar = 0;
-    while (fscanf(f, "%31s %lld", key, &value) == 2) {
-        if (std::string(key) == "rchar:") rchar = value;
-    }
-    fclose(f);
-    return rchar;
-}
-
-double Now() {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec * 1e-9;
-}
-
-Outcome RunProgram(const std::vector<std::string>& args, const RunSetup& setup = RunSetup()) {
-    Outcome result;
-    int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
-    int ptyMaster = -1, ptySlave = -1;
-    int outMaster = -1, outSlave = -1;
-    if (setup.stdoutTerminal) {
-        if (openpty(&outMaster, &outSlave, nullptr, nullptr, nullptr) != 0) return result;
-        struct termios raw;
-        tcgetattr(outSlave, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(outSlave, TCSANOW, &raw);
-    } else if (!setup.stdoutPath && pipe(outPipe) != 0) {
-        return result;
-    }
-    if (setup.stdoutReaderGone) {
-        close(outPipe[0]);  // before the fork: no reader exists at any moment
-        outPipe[0] = -1;
-    }
-    if (setup.stderrTerminal) {
-        if (openpty(&ptyMaster, &ptySlave, nullptr, nullptr, nullptr) != 0) return result;
-    } else if (pipe(errPipe) != 0) {
-        return result;
-    }
-
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (!setup.cwd.empty() && chdir(setup.cwd.c_str()) != 0) _exit(120);
-        for (const std::string& e : setup.env) {
-            size_t eq = e.find('=');
-            if (eq == std::string::npos) {
-                unsetenv(e.c_str());
-            } else {
-                setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
-            }
-        }
-        int out = setup.stdoutTerminal ? outSlave
-                  : setup.stdoutPath   ? open(setup.stdoutPath, O_WRONLY)
-                                       : outPipe[1];
-        dup2(out, 1);
-        dup2(setup.stderrTerminal ? ptySlave : errPipe[1], 2);
-        signal(SIGPIPE, setup.ignoreSigpipe ? SIG_IGN : SIG_DFL);
-        signal(SIGINT, SIG_DFL);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(kProgram));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(kProgram, argv.data());
-        _exit(121);
-    }
-    if (outPipe[1] >= 0) close(outPipe[1]);
-    if (errPipe[1] >= 0) close(errPipe[1]);
-    if (ptySlave >= 0) close(ptySlave);
-    if (outSlave >= 0) close(outSlave);
-    int outFd = setup.stdoutTerminal ? outMaster : outPipe[0];
-    int errFd = setup.stderrTerminal ? ptyMaster : errPipe[0];
-
-    int sent = 0;
-    double lastSent = 0, deadline = Now() + 120;
-    char chunk[65536];
-    while (outFd >= 0 || errFd >= 0) {
-        struct pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-        int ready = poll(fds, 2, 10);
-        if (ready < 0 && errno != EINTR) break;
-        for (int i = 0; i < 2; i++) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
-            if (n > 0) {
-                (i == 0 ? result.out : result.err).append(chunk, (size_t)n);
-            } else {
-                close(fds[i].fd);
-                (i == 0 ? outFd : errFd) = -1;
-            }
-        }
-        if (sent < setup.interrupts && BytesRead(pid) >= setup.interruptAfterRead &&
-            Now() - lastSent > 0.05) {
-            kill(pid, SIGINT);
-            sent++;
-            lastSent = Now();
-        }
-        if (Now() > deadline) {
-            kill(pid, SIGKILL);
-            ADD_FAILURE() << "the program did not end";
-            break;
-        }
-    }
-    if (outFd >= 0) close(outFd);
-    if (errFd >= 0) close(errFd);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-    return result;
-}
 
 class ConsoleTest : public ::testing::Test {
 protected:

@@ -1,0 +1,32 @@
+// Runs the built `trawlex` as the console tests need it: standard output
+// into a pipe, a file or a pseudo-terminal, standard error into a pipe or a
+// pseudo-terminal, an environment of its own, Ctrl-C sent once it has read
+// so much; what it wrote to either stream, and how it ended.
+#ifndef TRAWLEX_TESTS_CONSOLE_PROGRAM_RUN_H
+#define TRAWLEX_TESTS_CONSOLE_PROGRAM_RUN_H
+
+#include <string>
+#include <vector>
+
+struct RunSetup {
+    std::string cwd;
+    bool ignoreSigpipe = false;
+    bool stdoutReaderGone = false;     // stdout is a pipe nobody reads
+    const char* stdoutPath = nullptr;  // stdout opened from this path instead
+    bool stderrTerminal = false;       // stderr is a pseudo-terminal
+    bool stdoutTerminal = false;       // stdout is a pseudo-terminal that passes bytes as they are
+    std::vector<std::string> env;      // NAME=VALUE to set, or NAME to unset
+    int interrupts = 0;                // SIGINTs sent once the program has read...
+    long long interruptAfterRead = 0;  // ...this many bytes
+};
+
+struct Outcome {
+    std::string out;
+    std::string err;
+    int exitCode = -1;  // -1 when it ended by a signal
+    int signal = 0;
+};
+
+Outcome RunProgram(const std::vector<std::string>& args, const RunSetup& setup = RunSetup());
+
+#endif
