@@ -6,8 +6,8 @@
 const char VersionLine[] = VERSION_TEXT "\n";
 
 const char UsageText[] =
-    "Usage: trawlex [-acmnrs] [expression] [file ...]\n"
-    "       trawlex [-acmnrs] -f file ... [-t expression]\n"
+    "Usage: trawlex [-acmnrslq] [--color=WHEN] [expression] [file ...]\n"
+    "       trawlex [-acmnrslq] -f file ... [-t expression]\n"
     "Searches files for lines that match an expression and lists each file's first\n"
     "matching line (or all of them), or lists the selected files' paths.\n"
     "\n"
@@ -15,7 +15,7 @@ const char UsageText[] =
     "  file        a file, a directory, or a path whose last part holds wildcards;\n"
     "              up to 32 of them; none: every file of the current directory\n"
     "\n"
-    "Switches (letters may be grouped: -sn):\n"
+    "Switches (letters may be grouped: -sn; all but l and q also in upper case):\n"
     "  -a  show all matching lines of each file, below a header line\n"
     "  -c  case sensitive (otherwise ASCII letters match either case)\n"
     "  -m  also list the files that do not match\n"
@@ -25,6 +25,11 @@ const char UsageText[] =
     "  -f  the values that follow are files (no expression before them)\n"
     "  -t  the next value is the expression\n"
     "  -g  accepted; changes nothing here\n"
+    "  -l, --files-with-matches  only the path of each file that matches, in full\n"
+    "  -q, --quiet  write nothing, stop at the first match; the exit status tells\n"
+    "  --null      end each path of -l or of a listing with a NUL byte (xargs -0)\n"
+    "  --color[=WHEN]  colour paths, line numbers and matches: auto (the default;\n"
+    "              a terminal, TERM not dumb, NO_COLOR unset or empty), always, never\n"
     "  -h, --help  this summary     --version  the version\n"
     "\n"
     "Pattern language (expressions, and names holding any of *?<>[]):\n"
@@ -42,8 +47,12 @@ const char UsageText[] =
     "  trawlex -s -f 'src/*.cpp'            list the .cpp files below src\n"
     "  trawlex '<#define' /usr/include/stdio.h\n"
     "  trawlex -s -m 'copyright' .          also name the files without it\n"
+    "  trawlex -sl --null TODO src | xargs -0 wc -l\n"
+    "  if trawlex -q needle notes.txt; then echo found; fi\n"
     "\n"
     "Results go to standard output, messages and the closing status line to\n"
-    "standard error. Ctrl-C stops the search; a second Ctrl-C ends at once.\n"
-    "Exit status: 0 done, 1 to 17 the error's number, 64 command line refused (too\n"
-    "long, or a ^ ending an argument that is not the last), 130 stopped.\n";
+    "standard error (with -l, and when listing with --null, also the Not found and\n"
+    "Unavailable notices). On a terminal, control characters from files and names\n"
+    "are shown as ?. Ctrl-C stops the search; a second Ctrl-C ends at once.\n"
+    "Exit status: 0 a match was found (listing: a file), 1 none, 2 an error (the\n"
+    "command line, the search, or writing the results), 130 stopped by Ctrl-C.\n";
