@@ -33,6 +33,12 @@ int IsMatch(int kind) {
 int WriteResult(const ResultValues* result, int fit, char end) {
     ResultSpans spans;
     ComposeResultLine(result, fit, Composed, sizeof Composed, &spans);
+    if (!Coloured && !ConsoleStdoutIsTerminal()) {
+        // Byte for byte: the composed line itself, its terminator in place of the NUL.
+        unsigned length = TextLength(Composed);
+        Composed[length] = end;
+        return ConsoleAddResult(Composed, length + 1);
+    }
     TextMark marks[COLOUR_MARKS_MAX];
     int markCount = Coloured ? ColourMarks(Composed, result->kind, &spans, marks) : 0;
     OutText out;
