@@ -86,7 +86,7 @@ TEST_F(UnixConventions, QuietWritesNothingAndStopsAtTheFirstMatch) {
         {{"-q", "-f", "*.txt", "loop/"}, "", 0},
         {{"-qm", "zzz", "*.txt"}, "", 1},
         // Errors still go to standard error, without the status line.
-        {{"-q", "hello", "loop/", "a.txt"}, "File search failed for \"loop/*\"\n", 2},
+        {{"-q", "hello", "loop/", "a.txt"}, "File search failed for \"loop/" ALL_FILES_PATTERN "\"\n", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Trace(c.args));
@@ -98,7 +98,8 @@ TEST_F(UnixConventions, QuietWritesNothingAndStopsAtTheFirstMatch) {
 }
 
 TEST_F(UnixConventions, FilesWithMatchesAndNullGiveWholePathsOnlyWithNoticesOnStandardError) {
-    const std::string deep = std::string(60, 'd') + "/" + std::string(60, 'e') + "/f.txt";
+    // 79 characters: a result line shortens it, and every edition's walk holds it.
+    const std::string deep = std::string(36, 'd') + "/" + std::string(36, 'e') + "/f.txt";
     tree.File(deep, "hello\n");
     struct Case {
         std::vector<std::string> args;
