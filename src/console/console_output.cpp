@@ -1,9 +1,10 @@
-// The console shell's output: everything written to the two standard streams. Result lines go to standard output through one large
-// buffer that only ever holds whole lines, so a stop by signal can write out
-// what is complete and never half a line; into a pipe or a file byte for
-// byte, onto a terminal with control bytes shown as '?'. The current-file
-// label becomes a throttled one-line progress display on standard error,
-// shown only when standard error is a terminal.
+// The console shell's output: everything written to the two standard
+// streams. Result lines go to standard output through one large buffer that
+// only ever holds whole lines, so a stop by signal can write out what is
+// complete and never half a line. Messages and the progress line pass
+// through the terminal-safe routine when their stream is a terminal. The
+// current-file label becomes a throttled one-line progress display on
+// standard error, shown only when standard error is a terminal.
 #include "console/console_output.h"
 
 #include <errno.h>

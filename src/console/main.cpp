@@ -1,8 +1,9 @@
 // The console edition's start-up: one search from the program's arguments.
-// The arguments become one command line for the shared parser (switches after
-// "-" only, since "/" begins absolute paths here), the search runs with the
-// console shell behind ReportResult and PumpMessages, and the end is told on
-// standard error: a message for an error, then the status line.
+// The console's own options are taken out first; the rest become one command
+// line for the shared parser (switches after "-" only, since "/" begins
+// absolute paths here). The search runs with the console shell behind
+// ReportResult and PumpMessages, and the end is told on standard error (a
+// message for an error, then the status line) and in the exit status.
 #include <string.h>
 
 #include "common/command_line.h"
@@ -115,8 +116,8 @@ int main(int argc, char** argv) {
     ConsoleFlushResults();
 
     int writeError = ConsoleWriteError();
-    int quietStop = ConsoleQuietMatched() && result == ERR_LIST_FULL && writeError == 0;
-    if (quietStop) result = 0;
+    // -q ends the search at its match the way a full list would: no error.
+    if (ConsoleQuietMatched() && result == ERR_LIST_FULL && writeError == 0) result = 0;
     if (result > 0 && !(result == ERR_LIST_FULL && writeError != 0)) ShowError(result, ErrorText);
     if (writeError != 0) ShowWriteError(writeError);
     status = SearchExitStatus(result, writeError != 0, filesFound > 0 || ConsoleQuietMatched());
