@@ -1,0 +1,375 @@
+// The turn order of a threaded search (see ordered_output.h). One lock guards
+// the entries' states and the counters; lines are written outside it by the
+// one thread that holds the turn: the `writing` thread for finished entries,
+// or the worker of a due entry that is still being scanned, which writes
+// straight through. Nobody else writes while either holds it.
+#include "console/ordered_output.h"
+
+#include <string.h>
+
+#include "common/text_format.h"
+#include "platform/platform.h"
+
+namespace {
+
+const unsigned RECORD_HEAD = (unsigned)sizeof(unsigned);
+
+OrderedEntry* Slot(OrderedOutput* out, uint64_t turn) { return &out->entries[turn % TURN_SLOTS]; }
+
+int Ended(const OrderedOutput* out) {
+    return __atomic_load_n(&out->end_turn, __ATOMIC_ACQUIRE) != NO_END;
+}
+
+// An entry after the one that ended the run: its lines are never written.
+int Dropped(const OrderedOutput* out, const OrderedEntry* entry) {
+    return entry->turn > __atomic_load_n(&out->end_turn, __ATOMIC_ACQUIRE);
+}
+
+int IsDue(const OrderedEntry* entry) { return __atomic_load_n(&entry->due, __ATOMIC_ACQUIRE); }
+
+int Fits(const Arena* arena, unsigned length) {
+    return arena->used + RECORD_HEAD + length <= RESULT_BUDGET;
+}
+
+void Append(Arena* arena, OrderedEntry* entry, const char* text, unsigned length) {
+    memcpy(arena->bytes + arena->used, &length, RECORD_HEAD);
+    memcpy(arena->bytes + arena->used + RECORD_HEAD, text, length);
+    arena->used += RECORD_HEAD + length;
+    entry->end = arena->used;
+}
+
+// Writes the entry's held lines: 0, or the code of the write that failed.
+int WriteHeld(OrderedOutput* out, const OrderedEntry* entry) {
+    const char* bytes = entry->arena ? entry->arena->bytes : 0;
+    for (unsigned at = entry->start; at < entry->end;) {
+        unsigned length;
+        memcpy(&length, bytes + at, RECORD_HEAD);
+        at += RECORD_HEAD;
+        int result = out->shell->write(out->shell->context, bytes + at, length);
+        if (result != 0) return result;
+        at += length;
+    }
+    return 0;
+}
+
+int Format(const OrderedOutput* out, const ResultValues* result, char* line) {
+    return out->shell->format(out->shell->context, result, line, FORMATTED_LINE_SIZE);
+}
+
+void Broadcast(OrderedOutput* out) {
+    pthread_cond_broadcast(&out->turn);
+    pthread_cond_broadcast(&out->work);
+}
+
+void EndRun(OrderedOutput* out, const OrderedEntry* entry, int rc) {
+    out->end_rc = rc;
+    CopyText(out->end_error, ERROR_TEXT_SIZE, entry->error);
+    __atomic_store_n(&out->end_turn, entry->turn, __ATOMIC_RELEASE);
+    Broadcast(out);
+}
+
+OrderedEntry* NewEntry(OrderedOutput* out, int kind) {
+    OrderedEntry* entry = Slot(out, out->tail);
+    entry->turn = out->tail++;
+    entry->kind = kind;
+    entry->state = ENTRY_QUEUED;
+    __atomic_store_n(&entry->due, 0, __ATOMIC_RELAXED);
+    entry->live = 0;
+    entry->arena = 0;
+    entry->start = entry->end = 0;
+    entry->found = 0;
+    entry->rc = kind == ENTRY_FILE ? RC_NO_MATCH : 0;
+    entry->elements = 0;
+    entry->count = 0;
+    entry->options = 0;
+    entry->path[0] = '\0';
+    entry->error[0] = '\0';
+    return entry;
+}
+
+// Lock held: waits for a free slot; 0 once the run has ended instead.
+int WaitForSlot(OrderedOutput* out) {
+    while (!Ended(out) && out->tail - out->head >= TURN_SLOTS) pthread_cond_wait(&out->turn, &out->lock);
+    return !Ended(out);
+}
+
+// The file whose turn ended was followed by the walk's yield, which a stop
+// asked for meanwhile answers as it would on one thread.
+int StopAfterFile(OrderedOutput* out) {
+    if (!out->shell->stopped(out->shell->context)) return 0;
+    ResultValues stop;
+    memset(&stop, 0, sizeof stop);
+    stop.kind = RESULT_TERMINATED;
+    char line[FORMATTED_LINE_SIZE];
+    int length = Format(out, &stop, line);
+    if (length >= 0) out->shell->write(out->shell->context, line, (unsigned)length);
+    return 1;   // the stop stands whatever the output says
+}
+
+// Lock held. Writes each entry in turn that is complete; marks the first one
+// that is not as due, so that its worker writes straight through.
+void WriteTurns(OrderedOutput* out) {
+    while (!out->writing && out->head != out->tail) {
+        OrderedEntry* entry = Slot(out, out->head);
+        if (entry->state != ENTRY_DONE) {
+            if (entry->kind == ENTRY_FILE && !Ended(out) && !IsDue(entry)) {
+                __atomic_store_n(&entry->due, 1, __ATOMIC_RELEASE);
+                pthread_cond_broadcast(&out->turn);
+            }
+            return;
+        }
+        if (!Dropped(out, entry)) {
+            out->writing = 1;
+            pthread_mutex_unlock(&out->lock);
+            int rc = entry->rc;
+            if (!entry->live) {
+                int written = WriteHeld(out, entry);
+                if (written != 0) rc = written;
+            }
+            pthread_mutex_lock(&out->lock);
+            out->writing = 0;
+            out->found += entry->found;
+            int ends = rc != 0 && rc != RC_NO_MATCH;
+            if (!ends && entry->kind == ENTRY_FILE && StopAfterFile(out)) {
+                rc = RC_TERMINATED;
+                ends = 1;
+            }
+            if (ends) EndRun(out, entry, rc);
+        }
+        if (entry->arena) entry->arena->unwritten--;
+        entry->state = ENTRY_FREE;
+        out->head++;
+        pthread_cond_broadcast(&out->turn);
+    }
+}
+
+// Lock held: the walk's open entry takes no more lines.
+void CloseWalk(OrderedOutput* out) {
+    if (!out->open_walk) return;
+    out->open_walk->state = ENTRY_DONE;
+    out->open_walk = 0;
+}
+
+// Lock held: the walk's entry that takes its lines, opened if need be; null
+// once the run has ended.
+OrderedEntry* OpenWalk(OrderedOutput* out) {
+    if (out->open_walk) return out->open_walk;
+    if (!WaitForSlot(out)) return 0;
+    Arena* arena = &out->walk_arena;
+    if (arena->unwritten == 0) arena->used = 0;
+    OrderedEntry* entry = NewEntry(out, ENTRY_WALK);
+    entry->state = ENTRY_OPEN;
+    entry->arena = arena;
+    entry->start = entry->end = arena->used;
+    arena->unwritten++;
+    out->open_walk = entry;
+    return entry;
+}
+
+// The due entry's held lines go out, and from now on its worker writes
+// straight through. Everything before it has been written, so its arena
+// holds nothing else and starts again empty.
+int GoLive(OrderedOutput* out, OrderedEntry* entry) {
+    int result = WriteHeld(out, entry);
+    entry->arena->used = 0;
+    entry->start = entry->end = 0;
+    entry->live = 1;
+    return result;
+}
+
+}  // namespace
+
+int ArenaBegin(Arena* arena) {
+    arena->used = 0;
+    arena->unwritten = 0;
+    arena->bytes = (char*)Platform->take(RESULT_BUDGET);
+    return arena->bytes ? 0 : ERR_OUT_OF_MEMORY;
+}
+
+void ArenaEnd(Arena* arena) {
+    if (arena->bytes) Platform->release(arena->bytes);
+    arena->bytes = 0;
+}
+
+int OrderedBegin(OrderedOutput* out, const OrderedShell* shell) {
+    out->shell = shell;
+    out->head = out->pick = out->tail = 0;
+    out->writing = 0;
+    out->closing = 0;
+    out->end_turn = NO_END;
+    out->end_rc = 0;
+    out->end_error[0] = '\0';
+    out->found = 0;
+    out->open_walk = 0;
+    out->entries = (OrderedEntry*)Platform->take(TURN_SLOTS * (unsigned)sizeof(OrderedEntry));
+    if (!out->entries) return ERR_OUT_OF_MEMORY;
+    if (ArenaBegin(&out->walk_arena) != 0) {
+        Platform->release(out->entries);
+        out->entries = 0;
+        return ERR_OUT_OF_MEMORY;
+    }
+    pthread_mutex_init(&out->lock, 0);
+    pthread_cond_init(&out->work, 0);
+    pthread_cond_init(&out->turn, 0);
+    return 0;
+}
+
+void OrderedEnd(OrderedOutput* out) {
+    pthread_cond_destroy(&out->turn);
+    pthread_cond_destroy(&out->work);
+    pthread_mutex_destroy(&out->lock);
+    ArenaEnd(&out->walk_arena);
+    Platform->release(out->entries);
+    out->entries = 0;
+}
+
+int OrderedHandFile(OrderedOutput* out, const char* path, const PatternElement* elements,
+                    int count, unsigned options) {
+    int result = ERR_LIST_FULL;
+    pthread_mutex_lock(&out->lock);
+    CloseWalk(out);
+    if (WaitForSlot(out)) {
+        OrderedEntry* entry = NewEntry(out, ENTRY_FILE);
+        CopyText(entry->path, WALK_PATH_SIZE, path);
+        entry->elements = elements;
+        entry->count = count;
+        entry->options = options;
+        pthread_cond_signal(&out->work);
+        result = RC_NO_MATCH;
+    }
+    WriteTurns(out);
+    pthread_mutex_unlock(&out->lock);
+    return result;
+}
+
+int OrderedWalkLine(OrderedOutput* out, const ResultValues* result) {
+    if (result->kind == RESULT_CURRENT_FILE) {
+        out->shell->label(out->shell->context, result);
+        return 0;
+    }
+    char line[FORMATTED_LINE_SIZE];
+    int length = Format(out, result, line);
+    if (length < 0) return 0;
+    int rc = ERR_LIST_FULL;
+    pthread_mutex_lock(&out->lock);
+    for (;;) {
+        OrderedEntry* entry = OpenWalk(out);
+        if (!entry) break;
+        if (Fits(&out->walk_arena, (unsigned)length)) {
+            Append(&out->walk_arena, entry, line, (unsigned)length);
+            rc = 0;
+            break;
+        }
+        // Full: the walk waits until what it holds has been written.
+        CloseWalk(out);
+        WriteTurns(out);
+        while (!Ended(out) && out->walk_arena.unwritten > 0) pthread_cond_wait(&out->turn, &out->lock);
+    }
+    pthread_mutex_unlock(&out->lock);
+    return rc;
+}
+
+int OrderedWalkPump(OrderedOutput* out) {
+    return out->shell->pump(out->shell->context) && !Ended(out);
+}
+
+int OrderedFinish(OrderedOutput* out, int rc, char* error, uint32_t* found) {
+    pthread_mutex_lock(&out->lock);
+    // The walk's own end takes its turn after everything it handed over.
+    OrderedEntry* last = OpenWalk(out);
+    if (last) {
+        last->rc = rc;
+        CopyText(last->error, ERROR_TEXT_SIZE, error);
+        CloseWalk(out);
+    }
+    WriteTurns(out);
+    while (out->head != out->tail) pthread_cond_wait(&out->turn, &out->lock);
+    out->closing = 1;
+    Broadcast(out);
+    int result = rc;
+    if (Ended(out)) {
+        result = out->end_rc;
+        CopyText(error, ERROR_TEXT_SIZE, out->end_error);
+    }
+    *found = out->found;
+    pthread_mutex_unlock(&out->lock);
+    return result;
+}
+
+OrderedEntry* OrderedTake(OrderedOutput* out, Arena* arena) {
+    OrderedEntry* taken = 0;
+    pthread_mutex_lock(&out->lock);
+    for (;;) {
+        if (out->pick < out->head) out->pick = out->head;
+        if (out->pick == out->tail) {
+            if (out->closing) break;
+            pthread_cond_wait(&out->work, &out->lock);
+            continue;
+        }
+        OrderedEntry* entry = Slot(out, out->pick++);
+        if (entry->kind != ENTRY_FILE) continue;
+        if (Dropped(out, entry)) {
+            entry->state = ENTRY_DONE;
+            WriteTurns(out);
+            continue;
+        }
+        if (arena->unwritten == 0) arena->used = 0;
+        arena->unwritten++;
+        entry->arena = arena;
+        entry->start = entry->end = arena->used;
+        entry->state = ENTRY_SCANNING;
+        taken = entry;
+        break;
+    }
+    pthread_mutex_unlock(&out->lock);
+    return taken;
+}
+
+int OrderedEntryLine(OrderedOutput* out, OrderedEntry* entry, const ResultValues* result) {
+    char line[FORMATTED_LINE_SIZE];
+    int length = Format(out, result, line);
+    if (length < 0) return 0;
+    if (!entry->live && IsDue(entry)) {
+        int held = GoLive(out, entry);
+        if (held != 0) return held;
+    }
+    if (entry->live) return out->shell->write(out->shell->context, line, (unsigned)length);
+    if (Dropped(out, entry)) return ERR_LIST_FULL;
+
+    Arena* arena = entry->arena;
+    if (!Fits(arena, (unsigned)length)) {
+        pthread_mutex_lock(&out->lock);
+        while (!IsDue(entry) && !Dropped(out, entry) && !Fits(arena, (unsigned)length)) {
+            if (arena->unwritten == 1 && entry->start > 0) {
+                // Only this entry's lines are left: they move to the front.
+                memmove(arena->bytes, arena->bytes + entry->start, entry->end - entry->start);
+                entry->end -= entry->start;
+                entry->start = 0;
+                arena->used = entry->end;
+                continue;
+            }
+            pthread_cond_wait(&out->turn, &out->lock);
+        }
+        pthread_mutex_unlock(&out->lock);
+        if (Dropped(out, entry)) return ERR_LIST_FULL;
+        if (IsDue(entry)) {
+            int held = GoLive(out, entry);
+            if (held != 0) return held;
+            return out->shell->write(out->shell->context, line, (unsigned)length);
+        }
+    }
+    Append(arena, entry, line, (unsigned)length);
+    return 0;
+}
+
+int OrderedEntryGoesOn(OrderedOutput* out, const OrderedEntry* entry, int fast) {
+    if (Dropped(out, entry)) return 0;
+    return !(fast && out->shell->stopped(out->shell->context));
+}
+
+void OrderedEntryDone(OrderedOutput* out, OrderedEntry* entry) {
+    pthread_mutex_lock(&out->lock);
+    entry->state = ENTRY_DONE;
+    WriteTurns(out);
+    pthread_mutex_unlock(&out->lock);
+}

@@ -1,0 +1,121 @@
+// The turn order of a threaded search: the files the walk hands over and the
+// walk's own lines, numbered in walk order, and their result lines written in
+// that order, each file's together, as one thread would write them.
+//
+// A file's lines wait in its worker's arena (RESULT_BUDGET bytes) until its
+// turn; once its turn has come its worker writes straight through. A worker
+// whose arena is full waits for its file's turn, so what is held never grows
+// with the output. The first entry in turn order that ends the run (an error,
+// a stop, a failed write) is the last one written; everything after it is
+// dropped, and its scans are told to stop.
+#ifndef TRAWLEX_CONSOLE_ORDERED_OUTPUT_H
+#define TRAWLEX_CONSOLE_ORDERED_OUTPUT_H
+
+#include <pthread.h>
+#include <stdint.h>
+
+#include "common/trawlex.h"
+#include "engine/result_line.h"
+
+enum {
+    RESULT_BUDGET = 256 * 1024,   // per worker, and for the walk's own lines
+    TURN_SLOTS = 256,             // entries handed over and not yet written
+    FORMATTED_LINE_SIZE = 1024    // one result as the output shows it
+};
+
+// What the threaded search needs of the program it runs in.
+struct OrderedShell {
+    // One result as the line the output shows, without its LF: its length,
+    // or -1 when the result shows no line. Any thread, at any time.
+    int (*format)(void* context, const ResultValues* result, char* dest, unsigned size);
+    // Writes one formatted line; in turn order, one call at a time. 0, or
+    // ErrorCode 17 once the output has failed.
+    int (*write)(void* context, const char* text, unsigned length);
+    // The current-file label; the walk's thread only.
+    void (*label)(void* context, const ResultValues* result);
+    // The walk's yield; the walk's thread only. Nonzero to go on.
+    int (*pump)(void* context);
+    // Nonzero once a stop has been asked for. Any thread.
+    int (*stopped)(void* context);
+    void* context;
+};
+
+struct OrderedEntry;
+
+// One worker's (or the walk's) held lines: length-prefixed records.
+struct Arena {
+    char* bytes;          // RESULT_BUDGET bytes
+    unsigned used;        // written by the owner only
+    unsigned unwritten;   // entries with lines here whose turn has not ended (under the lock)
+};
+
+enum { ENTRY_FREE = 0, ENTRY_OPEN, ENTRY_QUEUED, ENTRY_SCANNING, ENTRY_DONE };
+enum { ENTRY_FILE = 0, ENTRY_WALK = 1 };
+
+struct OrderedEntry {
+    uint64_t turn;
+    int kind;
+    int state;                 // under the lock
+    int due;                   // its turn has come while it was scanned (atomic access)
+    int live;                  // its worker writes straight through (the worker's own)
+    Arena* arena;
+    unsigned start, end;       // its records in the arena
+    uint32_t found;            // the scan's count of files found: 0 or 1
+    int rc;
+    const PatternElement* elements;
+    int count;
+    unsigned options;
+    char path[WALK_PATH_SIZE];
+    char error[ERROR_TEXT_SIZE];
+};
+
+enum : uint64_t { NO_END = ~(uint64_t)0 };
+
+struct OrderedOutput {
+    pthread_mutex_t lock;
+    pthread_cond_t work;    // an entry was queued, or the run is closing
+    pthread_cond_t turn;    // a turn ended or came, or the run ended
+    OrderedEntry* entries;  // TURN_SLOTS of them
+    uint64_t head;          // the first entry whose turn has not ended
+    uint64_t pick;          // the next queued entry a worker takes
+    uint64_t tail;          // the next entry to be handed over
+    int writing;            // a thread writes entries outside the lock
+    int closing;            // no more entries come; workers end when none is queued
+    uint64_t end_turn;      // the entry that ended the run, or NO_END (atomic access)
+    int end_rc;
+    char end_error[ERROR_TEXT_SIZE];
+    uint32_t found;         // files found among the entries written
+    Arena walk_arena;
+    OrderedEntry* open_walk;   // the walk's entry still taking lines, or null
+    const OrderedShell* shell;
+};
+
+// 0, or ERR_OUT_OF_MEMORY when its blocks cannot be had (nothing is held then).
+int OrderedBegin(OrderedOutput* out, const OrderedShell* shell);
+void OrderedEnd(OrderedOutput* out);   // after every worker has ended
+
+int ArenaBegin(Arena* arena);   // 0 or ERR_OUT_OF_MEMORY
+void ArenaEnd(Arena* arena);
+
+// The walk's side (one thread).
+// Queues a file for a worker: RC_NO_MATCH to go on, or ERR_LIST_FULL once the run has ended.
+int OrderedHandFile(OrderedOutput* out, const char* path, const PatternElement* elements,
+                    int count, unsigned options);
+// A line of the walk's own: 0, or ERR_LIST_FULL once the run has ended.
+int OrderedWalkLine(OrderedOutput* out, const ResultValues* result);
+// Nonzero while the run goes on (the shell's yield says so and nothing ended it).
+int OrderedWalkPump(OrderedOutput* out);
+// The walk ended with `rc` (and `error` for it): waits until every entry has
+// had its turn, and returns the run's result with its text in `error`.
+int OrderedFinish(OrderedOutput* out, int rc, char* error, uint32_t* found);
+
+// The workers' side.
+// The next queued entry, or null when the run is closing and none is left.
+OrderedEntry* OrderedTake(OrderedOutput* out, Arena* arena);
+// A result line of the entry being scanned: 0, or ERR_LIST_FULL to end its scan.
+int OrderedEntryLine(OrderedOutput* out, OrderedEntry* entry, const ResultValues* result);
+// Nonzero while the entry's scan should go on; `fast` is the run's fast response.
+int OrderedEntryGoesOn(OrderedOutput* out, const OrderedEntry* entry, int fast);
+void OrderedEntryDone(OrderedOutput* out, OrderedEntry* entry);
+
+#endif

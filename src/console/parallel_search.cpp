@@ -1,0 +1,154 @@
+// The threaded search: RunSearch on the calling thread with search hooks that
+// hand each selected file to the turn order instead of scanning it there, and
+// worker threads that take the files in walk order, scan each with the
+// engine's one-file scan into its entry, and end when the run closes. The
+// workers own their scan buffers (the scan takes one per file), their open
+// file and their arena; the walk owns everything else, as on one thread.
+#include "console/parallel_search.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include "engine/file_scan.h"
+#include "engine/search_run.h"
+#include "engine/shell_link.h"
+#include "platform/platform.h"
+
+namespace {
+
+struct Worker {
+    OrderedOutput* out;
+    OrderedEntry* entry;   // the one being scanned
+    Arena arena;
+    int fast;              // the run's fast response: a stop ends a scan mid-file
+    pthread_t thread;
+};
+
+int WorkerReport(void* context, const ResultValues* result) {
+    Worker* worker = (Worker*)context;
+    return OrderedEntryLine(worker->out, worker->entry, result);
+}
+
+int WorkerPump(void* context) {
+    Worker* worker = (Worker*)context;
+    return OrderedEntryGoesOn(worker->out, worker->entry, worker->fast);
+}
+
+void* WorkerMain(void* argument) {
+    Worker* worker = (Worker*)argument;
+    ResultSink sink = {WorkerReport, WorkerPump, worker};
+    for (;;) {
+        OrderedEntry* entry = OrderedTake(worker->out, &worker->arena);
+        if (!entry) break;
+        worker->entry = entry;
+        // Every scan asks after each read whether to go on, so that one the
+        // run no longer needs stops within a read; only a fast-response run
+        // lets a stop end a scan that is needed.
+        entry->rc = ScanFileTo(&sink, entry->path, entry->elements, entry->count,
+                               entry->options | OPT_FAST_RESPONSE, &entry->found, entry->error);
+        OrderedEntryDone(worker->out, entry);
+    }
+    return 0;
+}
+
+int WalkReport(void* context, const ResultValues* result) {
+    return OrderedWalkLine((OrderedOutput*)context, result);
+}
+
+int WalkPump(void* context) { return OrderedWalkPump((OrderedOutput*)context); }
+
+int HandFile(void* context, char* path, const PatternElement* elements, int count,
+             unsigned options, uint32_t* files_found, char* error_text) {
+    (void)files_found;   // counted as the file's turn is written
+    (void)error_text;    // the file's own text comes with its turn
+    return OrderedHandFile((OrderedOutput*)context, path, elements, count, options);
+}
+
+// The calling thread alone, through the shell: the same lines as the engine
+// writes to a shell of its own.
+int DirectReport(void* context, const ResultValues* result) {
+    const OrderedShell* shell = (const OrderedShell*)context;
+    if (result->kind == RESULT_CURRENT_FILE) {
+        shell->label(shell->context, result);
+        return 0;
+    }
+    char line[FORMATTED_LINE_SIZE];
+    int length = shell->format(shell->context, result, line, sizeof line);
+    return length < 0 ? 0 : shell->write(shell->context, line, (unsigned)length);
+}
+
+int DirectPump(void* context) {
+    const OrderedShell* shell = (const OrderedShell*)context;
+    return shell->pump(shell->context);
+}
+
+int SearchWithHooks(const SearchHooks* hooks, const char* specText, const char* exprText,
+                    SearchOptions options, uint32_t* count, char* errorText) {
+    const SearchHooks* previous = SetSearchHooks(hooks);
+    int result = RunSearch(specText, exprText, options, count, errorText);
+    SetSearchHooks(previous);
+    return result;
+}
+
+int SearchAlone(const char* specText, const char* exprText, SearchOptions options,
+                const OrderedShell* shell, uint32_t* count, char* errorText) {
+    SearchHooks hooks = {{DirectReport, DirectPump, (void*)shell}, 0, 0};
+    return SearchWithHooks(&hooks, specText, exprText, options, count, errorText);
+}
+
+// Starts up to `wanted` workers; returns how many run. Signals stay with the
+// calling thread, whose handlers the console installed.
+unsigned StartWorkers(Worker* workers, unsigned wanted, OrderedOutput* out, int fast) {
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    unsigned started = 0;
+    for (; started < wanted; started++) {
+        Worker* worker = &workers[started];
+        worker->out = out;
+        worker->entry = 0;
+        worker->fast = fast;
+        if (ArenaBegin(&worker->arena) != 0) break;
+        if (pthread_create(&worker->thread, 0, WorkerMain, worker) != 0) {
+            ArenaEnd(&worker->arena);
+            break;
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, 0);
+    return started;
+}
+
+}  // namespace
+
+int RunParallelSearch(const char* specText, const char* exprText, SearchOptions options,
+                      unsigned threads, const OrderedShell* shell, uint32_t* count,
+                      char* errorText) {
+    // Listing alone scans nothing: the walk is the whole work.
+    if (threads < 2 || exprText[0] == '\0')
+        return SearchAlone(specText, exprText, options, shell, count, errorText);
+
+    OrderedOutput out;
+    if (OrderedBegin(&out, shell) != 0)
+        return SearchAlone(specText, exprText, options, shell, count, errorText);
+    Worker* workers = (Worker*)Platform->take(threads * (unsigned)sizeof(Worker));
+    unsigned started = 0;
+    if (workers) started = StartWorkers(workers, threads, &out, (options & OPT_FAST_RESPONSE) != 0);
+
+    if (started == 0) {
+        if (workers) Platform->release(workers);
+        OrderedEnd(&out);
+        return SearchAlone(specText, exprText, options, shell, count, errorText);
+    }
+
+    SearchHooks hooks = {{WalkReport, WalkPump, &out}, HandFile, &out};
+    uint32_t walked = 0;   // the walk counts no file it hands over
+    int result = SearchWithHooks(&hooks, specText, exprText, options, &walked, errorText);
+    result = OrderedFinish(&out, result, errorText, count);
+    for (unsigned i = 0; i < started; i++) {
+        pthread_join(workers[i].thread, 0);
+        ArenaEnd(&workers[i].arena);
+    }
+    Platform->release(workers);
+    OrderedEnd(&out);
+    return result;
+}
