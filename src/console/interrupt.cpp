@@ -8,17 +8,20 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "console/console_output.h"
 #include "engine/shell_link.h"
 
-static volatile sig_atomic_t InterruptCount;
+// Read by every thread; lock-free, so the handler may change it.
+static std::atomic<int> InterruptCount;
 
 static void OnInterrupt(int) {
     int saved = errno;
     // SIGINT stays blocked while this runs, so the count cannot race with itself.
-    InterruptCount = InterruptCount + 1;
-    if (InterruptCount == 2) ConsoleExitFromSignal(EXIT_STOPPED);
-    if (InterruptCount > 2) _exit(EXIT_STOPPED);
+    int count = ++InterruptCount;
+    if (count == 2) ConsoleExitFromSignal(EXIT_STOPPED);
+    if (count > 2) _exit(EXIT_STOPPED);
     errno = saved;
 }
 
@@ -38,5 +41,7 @@ int PumpMessages(int mode) {
     if (mode == PUMP_LINE_ADDED) return 1;
     ConsoleProgressTick();
     if (mode == PUMP_WAIT) return 0;
-    return InterruptCount == 0;
+    return InterruptCount.load() == 0;
 }
+
+int ConsoleStopAsked() { return InterruptCount.load() != 0; }

@@ -7,4 +7,7 @@
 // Installs the Ctrl-C handler, unless the process was started with Ctrl-C ignored.
 void ConsoleInterruptBegin();
 
+// Nonzero once Ctrl-C has been pressed. Any thread.
+int ConsoleStopAsked();
+
 #endif

@@ -57,6 +57,10 @@ int WalkReport(void* context, const ResultValues* result) {
 
 int WalkPump(void* context) { return OrderedWalkPump((OrderedOutput*)context); }
 
+int FinishScans(void* context, int result, uint32_t* count, char* error_text) {
+    return OrderedFinish((OrderedOutput*)context, result, error_text, count);
+}
+
 int HandFile(void* context, char* path, const PatternElement* elements, int count,
              unsigned options, uint32_t* files_found, char* error_text) {
     (void)files_found;   // counted as the file's turn is written
@@ -92,7 +96,7 @@ int SearchWithHooks(const SearchHooks* hooks, const char* specText, const char* 
 
 int SearchAlone(const char* specText, const char* exprText, SearchOptions options,
                 const OrderedShell* shell, uint32_t* count, char* errorText) {
-    SearchHooks hooks = {{DirectReport, DirectPump, (void*)shell}, 0, 0};
+    SearchHooks hooks = {{DirectReport, DirectPump, (void*)shell}, 0, 0, 0};
     return SearchWithHooks(&hooks, specText, exprText, options, count, errorText);
 }
 
@@ -140,10 +144,8 @@ int RunParallelSearch(const char* specText, const char* exprText, SearchOptions 
         return SearchAlone(specText, exprText, options, shell, count, errorText);
     }
 
-    SearchHooks hooks = {{WalkReport, WalkPump, &out}, HandFile, &out};
-    uint32_t walked = 0;   // the walk counts no file it hands over
-    int result = SearchWithHooks(&hooks, specText, exprText, options, &walked, errorText);
-    result = OrderedFinish(&out, result, errorText, count);
+    SearchHooks hooks = {{WalkReport, WalkPump, &out}, HandFile, FinishScans, &out};
+    int result = SearchWithHooks(&hooks, specText, exprText, options, count, errorText);
     for (unsigned i = 0; i < started; i++) {
         pthread_join(workers[i].thread, 0);
         ArenaEnd(&workers[i].arena);

@@ -26,6 +26,7 @@ struct SavedScan {
 
 // Everything one file-mode call holds; lives in the call.
 struct FileScan {
+    const ResultSink* sink;
     char* name;
     PlatFile file;
     unsigned char* buffer;
@@ -116,12 +117,18 @@ int FillBuffer(const char* name, PlatFile file, unsigned char* buffer, ReadState
     return 0;
 }
 
+int Report(const FileScan* scan, const ResultValues* result) {
+    return scan->sink->report(scan->sink->context, result);
+}
+
+int Pump(const FileScan* scan, int mode) { return scan->sink->pump(scan->sink->context, mode); }
+
 // The yield's stop: the one "** Terminated **" of the run, which stands
 // whatever the list says.
-int Stopped() {
+int Stopped(const FileScan* scan) {
     ResultValues stopped;
     SetPathResult(&stopped, RESULT_TERMINATED, "", "");
-    ReportResult(&stopped);
+    Report(scan, &stopped);
     return RC_TERMINATED;
 }
 
@@ -137,7 +144,7 @@ int ScanFill(void* context, ReadState* rs) {
     if (rs->bytes_read < before) scan->beyond_offsets = 1;
     if (result != 0) return result;
     if (continues_cut_line && (scan->options & OPT_LINE_NUMBERS)) rs->line_number--;
-    if ((scan->options & OPT_FAST_RESPONSE) && !PumpMessages(PUMP_DRAIN)) return Stopped();
+    if ((scan->options & OPT_FAST_RESPONSE) && !Pump(scan, PUMP_DRAIN)) return Stopped(scan);
     return 0;
 }
 
@@ -206,7 +213,7 @@ int ScanReport(void* context, const ReadState* rs, const MatchReport* match) {
     if (scan->options & OPT_ALL_LINES) {
         if (scan->lines_reported == 0) {
             line.kind = RESULT_FILE_HEADER;
-            result = ReportResult(&line);
+            result = Report(scan, &line);
             if (result != 0) return result;
         }
         line.kind = RESULT_FILE_MATCH;
@@ -229,12 +236,12 @@ int ScanReport(void* context, const ReadState* rs, const MatchReport* match) {
         line.shown.ends_at_lf = 1;
     }
 
-    result = ReportResult(&line);
+    result = Report(scan, &line);
     if (result != 0) return result;
     scan->lines_reported++;
     scan->saved_held = 0;
     // A file that keeps adding lines must not keep the window waiting.
-    if (!PumpMessages(PUMP_LINE_ADDED)) return Stopped();
+    if (!Pump(scan, PUMP_LINE_ADDED)) return Stopped(scan);
     return 0;
 }
 
@@ -245,15 +252,16 @@ int ScanDone(void* context, const ReadState* rs) {
     if (scan->lines_reported == 0 && (scan->options & OPT_LIST_NONMATCHING)) {
         ResultValues none;
         SetPathResult(&none, RESULT_NO_MATCH, scan->name, "");
-        int result = ReportResult(&none);
+        int result = Report(scan, &none);
         if (result != 0) return result;
     }
     return RC_NO_MATCH;
 }
 
-int ScanFile(char* name, const PatternElement* elements, int count, unsigned options,
-             uint32_t* files_found, char* error_text) {
+int ScanFile(const ResultSink* sink, char* name, const PatternElement* elements, int count,
+             unsigned options, uint32_t* files_found, char* error_text) {
     FileScan scan;
+    scan.sink = sink;
     scan.name = name;
     scan.options = options;
     scan.files_found = files_found;
@@ -271,7 +279,7 @@ int ScanFile(char* name, const PatternElement* elements, int count, unsigned opt
     if (Platform->open_read(name, &scan.file) != PLAT_OK) {
         ResultValues unavailable;
         SetPathResult(&unavailable, RESULT_UNAVAILABLE, name, "");
-        result = ReportResult(&unavailable);
+        result = Report(&scan, &unavailable);
         if (result == 0) result = RC_NO_MATCH;
     } else {
         ReadState rs;
@@ -305,10 +313,27 @@ int ScanFile(char* name, const PatternElement* elements, int count, unsigned opt
     return result;
 }
 
+int ShellReport(void* context, const ResultValues* result) {
+    (void)context;
+    return ReportResult(result);
+}
+
+int ShellPump(void* context, int mode) {
+    (void)context;
+    return PumpMessages(mode);
+}
+
 }  // namespace
+
+const ResultSink ShellSink = {ShellReport, ShellPump, 0};
 
 int ScanText(char* name, const PatternElement* elements, int count, unsigned options,
              uint32_t* files_found, char* error_text) {
     if (options & OPT_NAME_MATCH) return MatchName(name, elements, count, options);
-    return ScanFile(name, elements, count, options, files_found, error_text);
+    return ScanFile(&ShellSink, name, elements, count, options, files_found, error_text);
+}
+
+int ScanFileTo(const ResultSink* sink, char* name, const PatternElement* elements, int count,
+               unsigned options, uint32_t* files_found, char* error_text) {
+    return ScanFile(sink, name, elements, count, options, files_found, error_text);
 }

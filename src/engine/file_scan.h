@@ -6,6 +6,7 @@
 
 #include "common/trawlex.h"
 #include "engine/result_line.h"
+#include "engine/shell_link.h"
 
 enum {
     SCAN_CHUNK = 32768,
@@ -18,5 +19,11 @@ enum {
 // 15, 16 or 17.
 int ScanText(char* name, const PatternElement* elements, int count, unsigned options,
              uint32_t* files_found, char* error_text);
+
+// File mode of ScanText with its results and its yield going to `sink`
+// instead of the shell. Everything it uses lives in the call, so calls on
+// several threads at once share nothing but the pattern, which they only read.
+int ScanFileTo(const ResultSink* sink, char* name, const PatternElement* elements, int count,
+               unsigned options, uint32_t* files_found, char* error_text);
 
 #endif

@@ -175,6 +175,7 @@ int RunSearch(const char* specText, const char* exprText, SearchOptions options,
         }
     }
 
+    result = EndWalks(result, count, errorText);
     ReleasePattern(ExprTable, exprCount);
     for (int i = specCount - 1; i >= 0; i--) ReleaseSpec(&SpecTable[i]);
     PatternMemory = previousHeap;

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "common/trawlex.h"
+#include "engine/shell_link.h"
 
 struct FileSpec {
     EdInt nameOffset;          // index where the name part begins
@@ -19,5 +20,25 @@ int RunSearch(const char* specText, const char* exprText, SearchOptions options,
               uint32_t* count, char* errorText);
 
 int ParseFileSpec(const char** cursor, FileSpec* spec);
+
+// What a run uses instead of the shell: a sink for the walk's own results and
+// yields, and, when scan_file is set, whoever scans each selected file in its
+// place (called as ScanText is, on the walk's thread; the file's lines and
+// its count are its business). Without hooks a run reports to the shell and scans each file
+// itself; with hooks but no scan_file it scans each file into the walk's sink.
+struct SearchHooks {
+    ResultSink walk;
+    int (*scan_file)(void* context, char* path, const PatternElement* elements, int count,
+                     unsigned options, uint32_t* files_found, char* error_text);
+    // With scan_file: the walk has ended with `result`; returns the run's
+    // result once every file handed over has been scanned, before the
+    // pattern the scans read is released. It may set the count and the text.
+    int (*finish)(void* context, int result, uint32_t* count, char* error_text);
+    void* context;
+};
+
+// Sets the hooks of the runs to come (0: none) and returns those it replaces.
+// Set between runs, by the thread that runs them.
+const SearchHooks* SetSearchHooks(const SearchHooks* hooks);
 
 #endif

@@ -29,4 +29,15 @@ enum {
 };
 int PumpMessages(int mode);
 
+// Where one scan (or walk) sends its results and asks whether to go on:
+// report as ReportResult, pump as PumpMessages with the same modes.
+struct ResultSink {
+    int (*report)(void* context, const ResultValues* result);
+    int (*pump)(void* context, int mode);
+    void* context;
+};
+
+// The shell's own ReportResult and PumpMessages.
+extern const ResultSink ShellSink;
+
 #endif

@@ -44,17 +44,33 @@ void CloseEnum(EnumState* state) {
     state->isOpen = 0;
 }
 
-// Reports a result that is a kind and a path: 0 or the shell's code.
+// The run's hooks, if any; only the walk's thread reads them.
+const SearchHooks* Hooks = 0;
+
+const ResultSink* WalkSink() { return Hooks ? &Hooks->walk : &ShellSink; }
+
+// Reports a result that is a kind and a path: 0 or the sink's code.
 int ReportPath(int kind, const char* head, const char* tail) {
     ResultValues result;
     SetPathResult(&result, kind, head, tail);
-    return ReportResult(&result);
+    const ResultSink* sink = WalkSink();
+    return sink->report(sink->context, &result);
+}
+
+// One selected file's scan, where the run's hooks have it done.
+int ScanSelected(char* path, const PatternElement* elements, int count, unsigned options,
+                 uint32_t* found, char* errorText) {
+    if (!Hooks) return ScanText(path, elements, count, options, found, errorText);
+    if (Hooks->scan_file)
+        return Hooks->scan_file(Hooks->context, path, elements, count, options, found, errorText);
+    return ScanFileTo(&Hooks->walk, path, elements, count, options, found, errorText);
 }
 
 // The yield at the end of a file or level (a PumpMessages mode): 0 to go on,
 // or RC_TERMINATED after writing the one "** Terminated **" of the run.
 int Yield(int mode) {
-    if (PumpMessages(mode)) return 0;
+    const ResultSink* sink = WalkSink();
+    if (sink->pump(sink->context, mode)) return 0;
     ReportPath(RESULT_TERMINATED, "", "");   // the stop stands whatever the list says
     return RC_TERMINATED;
 }
@@ -162,7 +178,8 @@ int FilePass(const FileSpec* spec, WalkLevel* level, const PatternElement* exprE
             (*count)++;
         } else {
             ReportPath(RESULT_CURRENT_FILE, level->entryPath, "");
-            result = ScanText(level->entryPath, exprElements, exprCount, options, count, errorText);
+            result = ScanSelected(level->entryPath, exprElements, exprCount, options, count,
+                                  errorText);
             if (result != 0 && result != RC_NO_MATCH) break;
             result = 0;
         }
@@ -243,6 +260,17 @@ int DirectoryPass(const FileSpec* spec, WalkLevel* level, const PatternElement* 
 }
 
 }  // namespace
+
+const SearchHooks* SetSearchHooks(const SearchHooks* hooks) {
+    const SearchHooks* previous = Hooks;
+    Hooks = hooks;
+    return previous;
+}
+
+int EndWalks(int result, uint32_t* count, char* errorText) {
+    if (!Hooks || !Hooks->scan_file || !Hooks->finish) return result;
+    return Hooks->finish(Hooks->context, result, count, errorText);
+}
 
 int NextDirEntry(const char* pattern, unsigned mask, EnumState* state, char* nameOut,
                  char* errorText) {

@@ -13,6 +13,9 @@ struct EnumState {
     PlatFind find;    // the platform's handle and current entry
 };
 
+// The end of a run's walks: `result`, or what the run's hooks make of it.
+int EndWalks(int result, uint32_t* count, char* errorText);
+
 int WalkSpec(const FileSpec* spec, const PatternElement* exprElements, int exprCount,
              unsigned options, uint32_t* count, char* errorText);
 

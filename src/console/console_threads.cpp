@@ -1,0 +1,102 @@
+// The thread count from the arguments and the affinity mask, and the console's
+// side of the threaded search: lines composed as ReportResult composes them,
+// written through the console's one output buffer, Ctrl-C as the stop.
+#include "console/console_threads.h"
+
+#include <sched.h>
+#include <string.h>
+
+#include "console/console_output.h"
+#include "console/interrupt.h"
+#include "console/parallel_search.h"
+#include "engine/shell_link.h"
+
+namespace {
+
+// A count from 1 to THREADS_MAX written in decimal; 0 when it is none.
+unsigned ParseCount(const char* text) {
+    unsigned value = 0;
+    if (text == 0 || *text == '\0') return 0;
+    for (const char* p = text; *p != '\0'; p++) {
+        if (*p < '0' || *p > '9') return 0;
+        value = value * 10 + (unsigned)(*p - '0');
+        if (value > THREADS_MAX) return 0;
+    }
+    return value;
+}
+
+int ConsoleFormat(void* context, const ResultValues* result, char* dest, unsigned size) {
+    (void)context;
+    // The room ReportResult composes in, so that a cut falls where it does there.
+    if (size > RESULT_LINE_SIZE) size = RESULT_LINE_SIZE;
+    ComposeResultLine(result, FIT_RESULT_PATH, dest, size, 0);
+    return (int)strlen(dest);
+}
+
+int ConsoleWrite(void* context, const char* text, unsigned length) {
+    (void)context;
+    return ConsoleResultLine(text, length);
+}
+
+void ConsoleLabel(void* context, const ResultValues* result) {
+    (void)context;
+    ReportResult(result);
+}
+
+int ConsolePump(void* context) {
+    (void)context;
+    return PumpMessages(0);
+}
+
+int ConsoleStopped(void* context) {
+    (void)context;
+    return ConsoleStopAsked();
+}
+
+const OrderedShell ConsoleShell = {ConsoleFormat, ConsoleWrite, ConsoleLabel,
+                                   ConsolePump,   ConsoleStopped, 0};
+
+}  // namespace
+
+int TakeThreadArguments(int* argc, char** argv, unsigned* threads) {
+    int kept = 1;
+    int failed = 0;
+    for (int i = 1; i < *argc; i++) {
+        const char* arg = argv[i];
+        const char* value = 0;
+        int isCount = 1;
+        if (strcmp(arg, "-j") == 0 || strcmp(arg, "--threads") == 0) {
+            value = i + 1 < *argc ? argv[++i] : 0;
+        } else if (strncmp(arg, "--threads=", 10) == 0) {
+            value = arg + 10;
+        } else if (arg[0] == '-' && arg[1] == 'j') {
+            value = arg + 2;
+        } else {
+            isCount = 0;
+        }
+        if (!isCount) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        unsigned count = ParseCount(value);
+        if (count == 0) failed = 1;
+        else *threads = count;
+    }
+    argv[kept] = 0;
+    *argc = kept;
+    return failed;
+}
+
+unsigned DefaultThreadCount() {
+    cpu_set_t set;
+    unsigned count = 1;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) count = (unsigned)CPU_COUNT(&set);
+    if (count < 1) count = 1;
+    return count < (unsigned)THREADS_DEFAULT_CAP ? count : (unsigned)THREADS_DEFAULT_CAP;
+}
+
+int ConsoleThreadedSearch(const char* specText, const char* exprText, SearchOptions options,
+                          unsigned threads, uint32_t* count, char* errorText) {
+    return RunParallelSearch(specText, exprText, options, threads, &ConsoleShell, count,
+                             errorText);
+}
