@@ -6,12 +6,13 @@ NATIVE16 := build/native16
 WIN32 := build/win32
 ASAN ?= build/asan
 ASAN16 ?= build/asan16
+TSAN ?= build/tsan
 FUZZ ?= build/fuzz
 FUZZ_SECONDS ?= 60
 WINEPREFIX ?= $(CURDIR)/build/wineprefix
 export WINEPREFIX
 
-.PHONY: all deps native native16 win32 asan test test-native test-native16 test-win32 test-asan fuzz test-fuzz bench install uninstall deb clean
+.PHONY: all deps native native16 win32 asan tsan test test-native test-native16 test-win32 test-asan test-tsan fuzz test-fuzz bench install uninstall deb clean
 
 all: native win32
 
@@ -60,6 +61,16 @@ test-asan: asan
 	cd $(ASAN) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN16) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
+# The native suite under ThreadSanitizer (clang): the console edition's
+# threaded search, its tests and the programs they run; any report fails the run.
+TSAN_ENV := TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+tsan: deps
+	CC=clang CXX=clang++ cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAWLEX_TSAN=ON >/dev/null
+	cmake --build $(TSAN) -j $(JOBS)
+
+test-tsan: tsan
+	cd $(TSAN) && $(TSAN_ENV) ctest --output-on-failure -j $(JOBS)
+
 # libFuzzer targets (fuzz/), each run for FUZZ_SECONDS at once; `make test-fuzz
 # FUZZ_SECONDS=3600` is a longer campaign.
 fuzz: deps
@@ -69,7 +80,7 @@ fuzz: deps
 test-fuzz: fuzz
 	./fuzz/run-bounded $(FUZZ) $(FUZZ_SECONDS)
 
-test: test-native test-native16 test-win32 test-asan test-fuzz
+test: test-native test-native16 test-win32 test-asan test-tsan test-fuzz
 
 # The console edition as a Unix tool: `make install` (PREFIX, DESTDIR) puts the
 # program, its manual page and its bash completion below PREFIX, `make

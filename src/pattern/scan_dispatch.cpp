@@ -21,7 +21,10 @@ const ScanTier* const Tiers[] = {
 };
 const int TIER_ROWS = (int)(sizeof Tiers / sizeof Tiers[0]);
 
-const ScanTier* Chosen = 0;   // null until the processor has been asked
+// Null until the processor has been asked. Scans may run on several threads
+// at once: the choice is kept atomically, and every thread that asks first
+// makes the same one.
+const ScanTier* Chosen = 0;
 
 const ScanTier* BestTier() {
     for (int i = TIER_ROWS - 1; i > 0; i--) {
@@ -31,8 +34,12 @@ const ScanTier* BestTier() {
 }
 
 inline const ScanTier* Tier() {
-    if (!Chosen) Chosen = BestTier();
-    return Chosen;
+    const ScanTier* tier = __atomic_load_n(&Chosen, __ATOMIC_ACQUIRE);
+    if (!tier) {
+        tier = BestTier();
+        __atomic_store_n(&Chosen, tier, __ATOMIC_RELEASE);
+    }
+    return tier;
 }
 
 const ScanTier* TierAt(int level) {
@@ -137,6 +144,6 @@ const char* ScanTierName(int level) {
 int ScanSelectTier(int level) {
     if (!ScanTierAvailable(level)) return -1;
     int was = Tier()->level;
-    Chosen = TierAt(level);
+    __atomic_store_n(&Chosen, TierAt(level), __ATOMIC_RELEASE);
     return was;
 }

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <map>
+#include <mutex>
 #include <set>
 
 namespace {
@@ -14,6 +15,12 @@ std::set<void*> LiveBlocks;
 std::set<PlatFind*> LiveFinds;
 std::set<PlatFile> LiveFiles;
 std::map<PlatFile, uint64_t> Positions;   // with phantom bytes: where each file stands
+std::set<PlatFile> FailingFiles;          // opened from Plan.fail_read_path
+
+// Scans may run on several threads: the books are kept under one lock, which
+// is never held across a call of the real layer (that may call back in).
+std::mutex Books;
+typedef std::lock_guard<std::mutex> Hold;
 
 // The n-th call of a kind fails when it is the planned one.
 bool Fails(long* calls, long planned) {
@@ -22,107 +29,144 @@ bool Fails(long* calls, long planned) {
 }
 
 void* FaultTake(unsigned size) {
-    Tally.take_sizes.push_back(size);
-    if (Fails(&Tally.takes, Plan.fail_take)) return nullptr;
+    {
+        Hold hold(Books);
+        Tally.take_sizes.push_back(size);
+        if (Fails(&Tally.takes, Plan.fail_take)) return nullptr;
+    }
     void* block = Real->take(size);
+    Hold hold(Books);
     if (block) LiveBlocks.insert(block);
     Tally.live_blocks = (long)LiveBlocks.size();
     return block;
 }
 
 void FaultRelease(void* block) {
-    Tally.releases++;
-    if (LiveBlocks.erase(block) == 0) {
-        Tally.misuses++;
-        return;
+    {
+        Hold hold(Books);
+        Tally.releases++;
+        if (LiveBlocks.erase(block) == 0) {
+            Tally.misuses++;
+            return;
+        }
+        Tally.live_blocks = (long)LiveBlocks.size();
     }
-    Tally.live_blocks = (long)LiveBlocks.size();
     Real->release(block);
 }
 
 int FaultFindFirst(const char* pattern, PlatFind* find) {
-    if (Fails(&Tally.find_firsts, Plan.fail_find_first)) return Plan.find_first_reason;
+    {
+        Hold hold(Books);
+        if (Fails(&Tally.find_firsts, Plan.fail_find_first)) return Plan.find_first_reason;
+    }
     int reason = Real->find_first(pattern, find);
+    Hold hold(Books);
     if (reason == PLAT_OK) LiveFinds.insert(find);
     Tally.live_finds = (long)LiveFinds.size();
     return reason;
 }
 
 int FaultFindNext(PlatFind* find) {
-    if (LiveFinds.count(find) == 0) Tally.misuses++;
-    if (Fails(&Tally.find_nexts, Plan.fail_find_next)) return Plan.find_next_reason;
+    {
+        Hold hold(Books);
+        if (LiveFinds.count(find) == 0) Tally.misuses++;
+        if (Fails(&Tally.find_nexts, Plan.fail_find_next)) return Plan.find_next_reason;
+    }
     return Real->find_next(find);
 }
 
 void FaultFindClose(PlatFind* find) {
-    Tally.find_closes++;
-    if (LiveFinds.erase(find) == 0) {
-        Tally.misuses++;
-        return;
+    {
+        Hold hold(Books);
+        Tally.find_closes++;
+        if (LiveFinds.erase(find) == 0) {
+            Tally.misuses++;
+            return;
+        }
+        Tally.live_finds = (long)LiveFinds.size();
     }
-    Tally.live_finds = (long)LiveFinds.size();
     Real->find_close(find);
 }
 
 long AttributeCalls = 0;
 
 int FaultGetAttributes(const char* path, unsigned* attributes) {
-    if (Fails(&AttributeCalls, Plan.fail_get_attributes)) return PLAT_FAILED;
+    {
+        Hold hold(Books);
+        if (Fails(&AttributeCalls, Plan.fail_get_attributes)) return PLAT_FAILED;
+    }
     return Real->get_attributes(path, attributes);
 }
 
 int FaultOpenRead(const char* path, PlatFile* file) {
-    if (Fails(&Tally.opens, Plan.fail_open)) return Plan.open_reason;
+    {
+        Hold hold(Books);
+        if (Fails(&Tally.opens, Plan.fail_open)) return Plan.open_reason;
+    }
     int reason = Real->open_read(path, file);
+    Hold hold(Books);
     if (reason == PLAT_OK) {
         LiveFiles.insert(*file);
         Positions[*file] = 0;
+        if (!Plan.fail_read_path.empty() && Plan.fail_read_path == path) FailingFiles.insert(*file);
     }
     Tally.live_files = (long)LiveFiles.size();
     return reason;
 }
 
 int FaultRead(PlatFile file, void* buffer, unsigned size, unsigned* got) {
-    if (LiveFiles.count(file) == 0) Tally.misuses++;
-    if (Fails(&Tally.reads, Plan.fail_read)) {
-        *got = 0;
-        return PLAT_FAILED;
-    }
-    if (Plan.eof_read != 0 && Tally.reads == Plan.eof_read) {
-        *got = 0;
-        return PLAT_OK;
-    }
-    if (Plan.read_limit != 0 && size > Plan.read_limit) size = Plan.read_limit;
-    uint64_t& at = Positions[file];
-    if (at < Plan.phantom_bytes) {
-        if (size > Plan.phantom_bytes - at) size = (unsigned)(Plan.phantom_bytes - at);
-        memset(buffer, '\n', size);
-        at += size;
-        *got = size;
-        return PLAT_OK;
+    uint64_t at;
+    {
+        Hold hold(Books);
+        if (LiveFiles.count(file) == 0) Tally.misuses++;
+        if (Fails(&Tally.reads, Plan.fail_read) || FailingFiles.count(file) != 0) {
+            *got = 0;
+            return PLAT_FAILED;
+        }
+        if (Plan.eof_read != 0 && Tally.reads == Plan.eof_read) {
+            *got = 0;
+            return PLAT_OK;
+        }
+        if (Plan.read_limit != 0 && size > Plan.read_limit) size = Plan.read_limit;
+        at = Positions[file];
+        if (at < Plan.phantom_bytes) {
+            if (size > Plan.phantom_bytes - at) size = (unsigned)(Plan.phantom_bytes - at);
+            memset(buffer, '\n', size);
+            Positions[file] = at + size;
+            *got = size;
+            return PLAT_OK;
+        }
     }
     int reason = Real->read(file, buffer, size, got);
-    if (reason == PLAT_OK) at += *got;
+    Hold hold(Books);
+    if (reason == PLAT_OK) Positions[file] = at + *got;
     return reason;
 }
 
 int FaultSeek(PlatFile file, uint32_t offset) {
-    if (LiveFiles.count(file) == 0) Tally.misuses++;
-    if (Tally.reads_before_seek < 0) Tally.reads_before_seek = Tally.reads;
-    if (Fails(&Tally.seeks, Plan.fail_seek)) return PLAT_FAILED;
-    Positions[file] = offset;
+    {
+        Hold hold(Books);
+        if (LiveFiles.count(file) == 0) Tally.misuses++;
+        if (Tally.reads_before_seek < 0) Tally.reads_before_seek = Tally.reads;
+        if (Fails(&Tally.seeks, Plan.fail_seek)) return PLAT_FAILED;
+        Positions[file] = offset;
+    }
     if (offset < Plan.phantom_bytes) return Real->seek(file, 0);
     return Real->seek(file, (uint32_t)(offset - Plan.phantom_bytes));
 }
 
 void FaultClose(PlatFile file) {
-    Tally.closes++;
-    if (LiveFiles.erase(file) == 0) {
-        Tally.misuses++;
-        return;
+    {
+        Hold hold(Books);
+        Tally.closes++;
+        if (LiveFiles.erase(file) == 0) {
+            Tally.misuses++;
+            return;
+        }
+        Tally.live_files = (long)LiveFiles.size();
+        Positions.erase(file);
+        FailingFiles.erase(file);
     }
-    Tally.live_files = (long)LiveFiles.size();
-    Positions.erase(file);
     Real->close(file);
 }
 
@@ -143,6 +187,7 @@ void InstallFaultPlatform() {
     LiveFinds.clear();
     LiveFiles.clear();
     Positions.clear();
+    FailingFiles.clear();
 }
 
 void RemoveFaultPlatform() {

@@ -1,7 +1,8 @@
 // A platform layer for tests that wraps the real one: it counts every block,
 // file and enumeration taken and given back, and fails the k-th call of a
 // kind on request. Install it for the life of one test (ScopedFaultPlatform);
-// the engine then reaches the system only through it.
+// the engine then reaches the system only through it. Calls may come from
+// several threads at once; the counts are read once they have ended.
 #ifndef TRAWLEX_TESTS_SUPPORT_FAULT_PLATFORM_H
 #define TRAWLEX_TESTS_SUPPORT_FAULT_PLATFORM_H
 
@@ -23,6 +24,7 @@ struct PlatformFaults {
     long fail_open = 0;
     int open_reason = PLAT_ACCESS_DENIED;
     long fail_read = 0;
+    std::string fail_read_path;   // every read of a file opened from this path fails
     long fail_seek = 0;
     long fail_get_attributes = 0;
     long eof_read = 0;         // this read finds the file ended, as if it had shrunk

@@ -1,0 +1,263 @@
+// The threaded search against the one-thread engine, in process: generated
+// trees, random expressions and switches, and faults planted through the
+// counting platform layer. The one-thread run goes through the recording
+// shell; the threaded one through a shell that records what it is given to
+// write. Both must give the same lines, result, count and error text, and
+// give back every block, file and listing they took.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <atomic>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/trawlex.h"
+#include "console/parallel_search.h"
+#include "engine/result_line.h"
+#include "engine_harness.h"
+
+namespace {
+
+struct RecordingShell {
+    std::vector<std::string> lines;
+    long accept = -1;       // write this many lines, then refuse
+    long stop_after = -1;   // a stop is asked once this many lines are written
+    std::atomic<int> stop{0};
+};
+
+int Format(void* context, const ResultValues* result, char* dest, unsigned size) {
+    (void)context;
+    if (size > RESULT_LINE_SIZE) size = RESULT_LINE_SIZE;   // as the recording shell composes
+    ComposeResultLine(result, FIT_RESULT_PATH, dest, size, 0);
+    return (int)strlen(dest);
+}
+
+int Write(void* context, const char* text, unsigned length) {
+    RecordingShell* shell = (RecordingShell*)context;
+    if (shell->accept >= 0 && (long)shell->lines.size() >= shell->accept) return ERR_LIST_FULL;
+    shell->lines.push_back(std::string(text, length));
+    if (shell->stop_after >= 0 && (long)shell->lines.size() >= shell->stop_after) shell->stop = 1;
+    return 0;
+}
+
+void Label(void*, const ResultValues*) {}
+int Pump(void* context) { return !((RecordingShell*)context)->stop; }
+int Stopped(void* context) { return ((RecordingShell*)context)->stop; }
+
+struct Outcome {
+    int rc;
+    uint32_t count;
+    std::string error;
+    std::vector<std::string> lines;
+};
+
+Outcome Threaded(const std::string& spec, const std::string& expr, unsigned options,
+                 unsigned threads, const Knobs& knobs, long stopAfter = -1) {
+    RecordingShell recorder;
+    recorder.accept = knobs.accept_results;
+    recorder.stop_after = stopAfter;
+    OrderedShell shell = {Format, Write, Label, Pump, Stopped, &recorder};
+    Outcome outcome;
+    char error[ERROR_TEXT_SIZE] = "";
+    {
+        ScopedFaultPlatform counting;
+        Faults() = knobs.faults;
+        outcome.count = 0xDEADu;
+        outcome.rc = RunParallelSearch(spec.c_str(), expr.c_str(), (SearchOptions)options,
+                                       threads, &shell, &outcome.count, error);
+        EXPECT_EQ(Unbalanced(), "") << "not all given back with " << threads << " threads";
+    }
+    outcome.error = error;
+    outcome.lines = recorder.lines;
+    return outcome;
+}
+
+Outcome OneThread(const std::string& spec, const std::string& expr, unsigned options,
+                  const Knobs& knobs) {
+    SearchResult r = Search(spec, expr, options, knobs);
+    return Outcome{r.rc, r.count, r.error, r.lines};
+}
+
+// The first line where two runs differ, for a readable failure.
+std::string FirstDifference(const Outcome& a, const Outcome& b) {
+    size_t n = std::min(a.lines.size(), b.lines.size());
+    for (size_t i = 0; i < n; i++) {
+        if (a.lines[i] != b.lines[i])
+            return "line " + std::to_string(i) + ": \"" + a.lines[i] + "\" against \"" + b.lines[i] + "\"";
+    }
+    return std::to_string(a.lines.size()) + " lines against " + std::to_string(b.lines.size());
+}
+
+void ExpectSame(const Outcome& one, const Outcome& many) {
+    EXPECT_EQ(many.rc, one.rc);
+    EXPECT_EQ(many.count, one.count);
+    EXPECT_EQ(many.error, one.error);
+    EXPECT_TRUE(many.lines == one.lines) << FirstDifference(one, many);
+}
+
+// Text whose lines hold the words the expressions look for, at random.
+std::string Lines(std::mt19937* random, size_t bytes) {
+    static const char* const words[] = {"needle", "NEEDLE", "hay", "#define", "12345", "x z",
+                                        "a", "e", "stack", "Needle\r", ""};
+    std::string text;
+    while (text.size() < bytes) {
+        int n = (int)((*random)() % 6);
+        for (int i = 0; i < n; i++) {
+            text += words[(*random)() % (sizeof words / sizeof *words)];
+            text += ' ';
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+// A tree whose files need every path of the scan: empty ones, ones past a
+// chunk or many, a line longer than a chunk, lines that all match, a last
+// line without an LF, names that sort one way folded and another raw, hidden
+// entries, and directories nested a few deep.
+void MakeTree(const TempTree& tree, unsigned seed) {
+    std::mt19937 random(seed);
+    const char* const dirs[] = {"d", "d/sub", "d/sub/deep", "d/Sub2", "d/e mpty", "d/.hid"};
+    const char* const names[] = {"a.txt", "B.txt", "_c.TXT", "Zed", "abc.h", "ABD.h",
+                                 "~t.txt", "a.B", "A.b", ".dot", "n1", "N2.txt"};
+    for (const char* dir : dirs) {
+        tree.Dir(dir);
+        if (strcmp(dir, "d/e mpty") == 0) continue;
+        int files = 3 + (int)(random() % 10);
+        for (int i = 0; i < files; i++) {
+            std::string name = names[random() % (sizeof names / sizeof *names)];
+            if (i >= 6) name = std::to_string(i) + name;
+            std::string text;
+            switch (random() % 8) {
+            case 0: break;
+            case 1: text = Lines(&random, 70000 + random() % 40000); break;
+            case 2: text = std::string(40000, 'q') + " needle " + std::string(300, 'r') + "\n"; break;
+            case 3: for (int k = 0; k < 30000; k++) text += "e line " + std::to_string(k) + "\n"; break;
+            case 4: text = Lines(&random, 300) + "last needle"; break;
+            default: text = Lines(&random, 50 + random() % 3000); break;
+            }
+            tree.File(std::string(dir) + "/" + name, text);
+        }
+    }
+}
+
+struct Config {
+    std::string spec, expr;
+    unsigned options;
+};
+
+Config RandomConfig(std::mt19937* random) {
+    static const char* const specs[] = {"d", "d/*.txt", "d/sub d/Sub2/*", "d/nothere.q d/sub",
+                                        "d/*.?XT d/sub/deep", "d/a.txt d/Zed d/a.txt", ""};
+    static const char* const exprs[] = {"needle", "NEEDLE", "e", "<#define", "ne*le",
+                                        "[0-9][0-9][0-9]", "a>", "x?z", "zq_absent", "<>", "[", "e*^"};
+    static const unsigned switches[] = {OPT_ALL_LINES, OPT_CASE_SENSITIVE, OPT_LIST_NONMATCHING,
+                                        OPT_LINE_NUMBERS, OPT_SUBDIRS, OPT_FAST_RESPONSE};
+    Config c;
+    c.spec = specs[(*random)() % (sizeof specs / sizeof *specs)];
+    c.expr = exprs[(*random)() % (sizeof exprs / sizeof *exprs)];
+    c.options = 0;
+    for (unsigned s : switches) {
+        if ((*random)() % 2) c.options |= s;
+    }
+    if (c.spec.empty()) c.options |= OPT_SUBDIRS;   // the whole tree from its root
+    return c;
+}
+
+std::string Describe(const Config& c, unsigned threads) {
+    return "spec \"" + c.spec + "\" expr \"" + c.expr + "\" options " + std::to_string(c.options) +
+           ", " + std::to_string(threads) + " threads";
+}
+
+const unsigned kThreadCounts[] = {2, 3, 16};
+
+class ThreadedSearchTest : public ::testing::Test {
+protected:
+    TempTree tree;
+    void SetUp() override { MakeTree(tree, 12); }
+};
+
+TEST_F(ThreadedSearchTest, GivesTheOneThreadResultForAnyThreadCount) {
+    ScopedCwd here(tree.Root());
+    std::mt19937 random(7);
+    for (int round = 0; round < 40; round++) {
+        Config c = RandomConfig(&random);
+        Outcome one = OneThread(c.spec, c.expr, c.options, Knobs());
+        for (unsigned threads : kThreadCounts) {
+            SCOPED_TRACE(Describe(c, threads));
+            ExpectSame(one, Threaded(c.spec, c.expr, c.options, threads, Knobs()));
+        }
+    }
+}
+
+// Faults whose place does not depend on which thread meets them: a file
+// that cannot be read, a listing that fails (the walk keeps to one thread),
+// and a results list that refuses its n-th line.
+TEST_F(ThreadedSearchTest, AFaultEndsTheRunWithTheOneThreadOutputUpToIt) {
+    ScopedCwd here(tree.Root());
+    std::mt19937 random(11);
+    Config everything = {"d", "e", OPT_SUBDIRS | OPT_ALL_LINES | OPT_LINE_NUMBERS};
+    std::vector<std::string> files;
+    for (const std::string& line : OneThread("d", "", OPT_SUBDIRS, Knobs()).lines) files.push_back(line);
+    ASSERT_GT(files.size(), 10u);
+    for (int round = 0; round < 24; round++) {
+        Config c = round % 3 == 0 ? everything : RandomConfig(&random);
+        Knobs knobs;
+        switch (round % 4) {
+        case 0: knobs.faults.fail_read_path = files[random() % files.size()]; break;
+        case 1: knobs.faults.fail_find_first = 1 + (long)(random() % 8); break;
+        case 2: knobs.faults.fail_find_next = 1 + (long)(random() % 40); break;
+        case 3: knobs.accept_results = (long)(random() % 3000); break;
+        }
+        Outcome one = OneThread(c.spec, c.expr, c.options, knobs);
+        for (unsigned threads : kThreadCounts) {
+            SCOPED_TRACE(Describe(c, threads) + ", fault kind " + std::to_string(round % 4));
+            ExpectSame(one, Threaded(c.spec, c.expr, c.options, threads, knobs));
+        }
+    }
+}
+
+// Faults that land wherever the threads happen to be: a refused heap block
+// and a stop. The output is a prefix of the clean one-thread output (the stop
+// adds its one line at the end), and the result says what ended the run.
+TEST_F(ThreadedSearchTest, HeapRefusalsAndStopsEndOnAPrefixOfTheOneThreadOutput) {
+    ScopedCwd here(tree.Root());
+    std::mt19937 random(5);
+    for (int round = 0; round < 30; round++) {
+        Config c = RandomConfig(&random);
+        c.spec = "d";
+        c.expr = round % 2 ? "e" : "needle";
+        c.options |= OPT_SUBDIRS;
+        Outcome clean = OneThread(c.spec, c.expr, c.options, Knobs());
+        unsigned threads = kThreadCounts[round % 3];
+        SCOPED_TRACE(Describe(c, threads));
+        Knobs knobs;
+        long stopAfter = -1;
+        if (round % 2 == 0) knobs.faults.fail_take = 1 + (long)(random() % 120);
+        else stopAfter = (long)(random() % (clean.lines.size() + 1));
+        Outcome cut = Threaded(c.spec, c.expr, c.options, threads, knobs, stopAfter);
+
+        std::vector<std::string> lines = cut.lines;
+        if (cut.rc == RC_TERMINATED) {
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(), "** Terminated **");
+            lines.pop_back();
+        } else if (stopAfter >= 0) {
+            // A stop asked after the last line has nothing left to stop.
+            EXPECT_EQ(cut.rc, clean.rc);
+        } else {
+            EXPECT_TRUE(cut.rc == ERR_OUT_OF_MEMORY || cut.rc == clean.rc) << cut.rc;
+        }
+        ASSERT_LE(lines.size(), clean.lines.size());
+        EXPECT_TRUE(std::equal(lines.begin(), lines.end(), clean.lines.begin()))
+            << FirstDifference(clean, cut);
+        if (cut.rc == clean.rc) {
+            EXPECT_TRUE(cut.lines == clean.lines);
+        }
+        EXPECT_LE(cut.count, clean.count);
+    }
+}
+
+}  // namespace
