@@ -1,0 +1,305 @@
+// The console program with threads against itself with one: over generated
+// trees, with random expressions and switches, failing writes, Ctrl-C and
+// the thread-count arguments, standard output, standard error and the exit
+// status must be those of -j 1; and peak memory stays small.
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/temp_tree.h"
+
+namespace {
+
+const char* const kProgram = TRAWLEX_PROGRAM;
+
+struct RunSetup {
+    std::string cwd;
+    const char* stdoutPath = nullptr;   // standard output opened from this path
+    bool readerGone = false;            // standard output is a pipe nobody reads
+    long long interruptAfterRead = -1;  // one SIGINT once the program has read this much
+};
+
+struct Outcome {
+    std::string out, err;
+    int exitCode = -1;
+    long peakKiB = 0;
+    bool operator==(const Outcome& o) const {
+        return out == o.out && err == o.err && exitCode == o.exitCode;
+    }
+};
+
+long long BytesRead(pid_t pid) {
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/io", (int)pid);
+    FILE* f = fopen(path, "r");
+    if (!f) return 0;
+    char key[32];
+    long long value = 0, rchar = 0;
+    while (fscanf(f, "%31s %lld", key, &value) == 2) {
+        if (std::string(key) == "rchar:") rchar = value;
+    }
+    fclose(f);
+    return rchar;
+}
+
+Outcome RunProgram(const std::vector<std::string>& args, const RunSetup& setup) {
+    Outcome result;
+    int outPipe[2] = {-1, -1}, errPipe[2];
+    if (!setup.stdoutPath && pipe(outPipe) != 0) return result;
+    if (pipe(errPipe) != 0) return result;
+    if (setup.readerGone) {
+        close(outPipe[0]);
+        outPipe[0] = -1;
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(setup.cwd.c_str()) != 0) _exit(120);
+        dup2(setup.stdoutPath ? open(setup.stdoutPath, O_WRONLY) : outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        // A reader that has gone gives a write error, not the quiet end by SIGPIPE.
+        signal(SIGPIPE, setup.readerGone ? SIG_IGN : SIG_DFL);
+        signal(SIGINT, SIG_DFL);
+        std::vector<char*> argv = {const_cast<char*>(kProgram)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(kProgram, argv.data());
+        _exit(121);
+    }
+    if (outPipe[1] >= 0) close(outPipe[1]);
+    close(errPipe[1]);
+    int fds[2] = {outPipe[0], errPipe[0]};
+    bool interrupted = setup.interruptAfterRead < 0;
+    char chunk[65536];
+    while (fds[0] >= 0 || fds[1] >= 0) {
+        struct pollfd p[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
+        if (poll(p, 2, 5) < 0 && errno != EINTR) break;
+        for (int i = 0; i < 2; i++) {
+            if (fds[i] < 0 || !(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            ssize_t n = read(fds[i], chunk, sizeof chunk);
+            if (n > 0) {
+                (i == 0 ? result.out : result.err).append(chunk, (size_t)n);
+            } else {
+                close(fds[i]);
+                fds[i] = -1;
+            }
+        }
+        if (!interrupted && BytesRead(pid) >= setup.interruptAfterRead) {
+            kill(pid, SIGINT);
+            interrupted = true;
+        }
+    }
+    int status = 0;
+    struct rusage usage;
+    wait4(pid, &status, 0, &usage);
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    result.peakKiB = usage.ru_maxrss;
+    return result;
+}
+
+std::vector<std::string> With(std::vector<std::string> args, const std::string& threads) {
+    args.insert(args.begin(), threads);
+    return args;
+}
+
+std::string Joined(const std::vector<std::string>& args) {
+    std::string text;
+    for (const std::string& a : args) text += "[" + a + "] ";
+    return text;
+}
+
+// Lines with the words the expressions look for, at random.
+std::string Lines(std::mt19937* random, size_t bytes) {
+    static const char* const words[] = {"needle", "NEEDLE", "hay", "#define", "12345", "a",
+                                        "e", "Needle\r", "\x01\xff", ""};
+    std::string text;
+    while (text.size() < bytes) {
+        int n = (int)((*random)() % 6);
+        for (int i = 0; i < n; i++) text += std::string(words[(*random)() % 10]) + " ";
+        text += '\n';
+    }
+    return text;
+}
+
+// Nested directories, empty and large files, files past one chunk, a line
+// longer than a chunk, names that sort differently folded and raw, hidden
+// entries, a FIFO (never opened), and paths too long for the walk, which it
+// lists as unavailable.
+void MakeTree(const TempTree& tree, unsigned seed) {
+    std::mt19937 random(seed);
+    const std::string longName(120, 'L');
+    const std::vector<std::string> dirs = {
+        "t", "t/sub", "t/sub/deep", "t/Sub2", "t/empty", "t/.hid", "t/" + longName,
+        "t/" + longName + "/" + longName};
+    const char* const names[] = {"a.txt", "B.txt", "_c.TXT", "Zed", "abc.h", "ABD.h", "~t.txt",
+                                 "a.B", "A.b", ".dot", "n1", "N2.txt"};
+    for (const std::string& dir : dirs) {
+        tree.Dir(dir);
+        if (dir == "t/empty") continue;
+        int files = 2 + (int)(random() % 12);
+        for (int i = 0; i < files; i++) {
+            std::string name = names[random() % 12];
+            if (i >= 6) name = std::to_string(i) + name;
+            std::string text;
+            switch (random() % 7) {
+            case 0: break;
+            case 1: text = Lines(&random, 60000 + random() % 80000); break;
+            case 2: text = std::string(50000, 'q') + " needle\n"; break;
+            case 3: for (int k = 0; k < 20000; k++) text += "e " + std::to_string(k) + "\n"; break;
+            default: text = Lines(&random, 40 + random() % 4000); break;
+            }
+            tree.File(dir + "/" + name, text);
+        }
+    }
+    tree.Fifo("t/sub/fifo.txt");
+}
+
+const char* const kThreads[] = {"-j2", "-j3", "-j16"};
+
+class ThreadsTest : public ::testing::Test {
+protected:
+    TempTree tree;
+    RunSetup Here() {
+        RunSetup s;
+        s.cwd = tree.Root();
+        return s;
+    }
+    // -j 1 against the thread counts above, for one command line.
+    void ExpectAsOneThread(const std::vector<std::string>& args, const RunSetup& setup) {
+        Outcome one = RunProgram(With(args, "-j1"), setup);
+        for (const char* threads : kThreads) {
+            SCOPED_TRACE(std::string(threads) + " " + Joined(args));
+            Outcome many = RunProgram(With(args, threads), setup);
+            EXPECT_EQ(many.exitCode, one.exitCode);
+            EXPECT_EQ(many.err, one.err);
+            EXPECT_TRUE(many.out == one.out)
+                << many.out.size() << " bytes against " << one.out.size();
+        }
+    }
+};
+
+TEST_F(ThreadsTest, OutputErrorsAndStatusAreThoseOfOneThread) {
+    MakeTree(tree, 3);
+    std::mt19937 random(9);
+    const char* const switches[] = {"-a", "-c", "-m", "-n", "-r", "-s"};
+    const char* const exprs[] = {"needle", "NEEDLE", "e", "<#define", "ne*le", "[0-9][0-9][0-9]",
+                                 "a>", "zq_absent", "<>", "[", "^x01"};
+    const std::vector<std::vector<std::string>> specs = {
+        {"t"}, {"t/*.txt"}, {"t/sub", "t/Sub2/*"}, {"t/nothere.q", "t"}, {}};
+    for (int round = 0; round < 16; round++) {
+        std::vector<std::string> args;
+        for (const char* s : switches) {
+            if (random() % 2) args.push_back(s);
+        }
+        args.push_back("-s");
+        args.push_back(exprs[random() % (sizeof exprs / sizeof *exprs)]);
+        for (const std::string& spec : specs[random() % specs.size()]) args.push_back(spec);
+        ExpectAsOneThread(args, Here());
+    }
+}
+
+TEST_F(ThreadsTest, FailedWritesEndAsWithOneThread) {
+    MakeTree(tree, 4);
+    RunSetup full = Here();
+    full.stdoutPath = "/dev/full";
+    RunSetup gone = Here();
+    gone.readerGone = true;
+    for (const RunSetup& setup : {full, gone}) {
+        ExpectAsOneThread({"-s", "-a", "-n", "e", "t"}, setup);
+        ExpectAsOneThread({"-s", "needle", "t"}, setup);
+    }
+}
+
+TEST_F(ThreadsTest, ThreadCountArguments) {
+    tree.File("a.txt", "hello\n");
+    tree.File("b.txt", "hello again\n");
+    const char* refused = "-j and --threads take a thread count from 1 to 32\n";
+    struct Case {
+        std::vector<std::string> args;
+        bool accepted;
+    } cases[] = {
+        {{"-j4", "hello"}, true},
+        {{"hello", "-j", "4", "*.txt"}, true},
+        {{"--threads=32", "hello"}, true},
+        {{"--threads", "2", "hello", "--threads=1"}, true},
+        {{"-j0", "hello"}, false},
+        {{"-j", "33", "hello"}, false},
+        {{"-jx", "hello"}, false},
+        {{"--threads=", "hello"}, false},
+        {{"hello", "-j"}, false},
+    };
+    Outcome one = RunProgram({"-j1", "hello"}, Here());
+    ASSERT_EQ(one.out, "a.txt:  hello\nb.txt:  hello again\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        Outcome r = RunProgram(c.args, Here());
+        if (c.accepted) {
+            EXPECT_TRUE(r == one) << r.err;
+        } else {
+            EXPECT_EQ(r.exitCode, 64);
+            EXPECT_EQ(r.err, refused);
+            EXPECT_EQ(r.out, "");
+        }
+    }
+}
+
+// Ctrl-C with threads: the output is the one-thread output up to a file's
+// end (with -r, possibly within the file being read), then the stop's line.
+TEST_F(ThreadsTest, CtrlCEndsOnAPrefixOfTheOneThreadOutput) {
+    for (int i = 0; i < 200; i++) tree.File("m/" + std::to_string(1000 + i) + ".txt", "hello " + std::to_string(i) + "\n");
+    int fd = open(tree.Path("m/1100big.bin").c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 1LL << 30), 0);   // zeros that take no disk space and long to read
+    close(fd);
+    for (const char* fast : {"-n", "-r"}) {
+        SCOPED_TRACE(fast);
+        Outcome full = RunProgram({"-j1", fast, "hello", "m"}, Here());
+        ASSERT_EQ(full.exitCode, 0);
+        RunSetup s = Here();
+        s.interruptAfterRead = 64 << 20;
+        Outcome cut = RunProgram({"-j8", fast, "hello", "m"}, s);
+        EXPECT_EQ(cut.exitCode, 130);
+        const std::string stop = "** Terminated **\n";
+        ASSERT_GE(cut.out.size(), stop.size());
+        std::string before = cut.out.substr(0, cut.out.size() - stop.size());
+        EXPECT_EQ(cut.out.substr(before.size()), stop);
+        EXPECT_EQ(full.out.compare(0, before.size(), before), 0) << before;
+        size_t lines = (size_t)std::count(before.begin(), before.end(), '\n');
+        EXPECT_EQ(cut.err, "** Terminated **  (" + std::to_string(lines) + (lines == 1 ? " file" : " files") +
+                               " found)\n");
+        // The stop came while the big file was read: what is after it never shows.
+        EXPECT_EQ(before.find("m/1101.txt"), std::string::npos);
+    }
+}
+
+// The results of files whose turn has not come are held within a bound, so
+// neither a file whose every line matches nor many files raise the peak.
+TEST_F(ThreadsTest, PeakMemoryStaysSmall) {
+    std::string lines;
+    for (int i = 0; i < 400000; i++) lines += "e" + std::to_string(i) + "\n";
+    for (int i = 0; i < 12; i++) tree.File("big/" + std::to_string(i) + ".txt", lines);
+    for (int i = 0; i < 3000; i++) tree.File("many/" + std::to_string(i), "e\n");
+    RunSetup quiet = Here();
+    quiet.stdoutPath = "/dev/null";
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"-j16", "-a", "-n", "e", "big"}, {"-j16", "e", "many"}}) {
+        SCOPED_TRACE(Joined(args));
+        Outcome r = RunProgram(args, quiet);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_LT(r.peakKiB, 16 * 1024);
+    }
+}
+
+}  // namespace
