@@ -12,7 +12,12 @@
 
 namespace {
 
+// A record: its length, with a bit for the first line of a file found and
+// one for a result that shows no line (it still counts), then the text.
 const unsigned RECORD_HEAD = (unsigned)sizeof(unsigned);
+const unsigned RECORD_COUNTS = 0x80000000u;
+const unsigned RECORD_SILENT = 0x40000000u;
+const unsigned RECORD_FLAGS = RECORD_COUNTS | RECORD_SILENT;
 
 OrderedEntry* Slot(OrderedOutput* out, uint64_t turn) { return &out->entries[turn % TURN_SLOTS]; }
 
@@ -31,21 +36,31 @@ int Fits(const Arena* arena, unsigned length) {
     return arena->used + RECORD_HEAD + length <= RESULT_BUDGET;
 }
 
-void Append(Arena* arena, OrderedEntry* entry, const char* text, unsigned length) {
-    memcpy(arena->bytes + arena->used, &length, RECORD_HEAD);
+void Append(Arena* arena, OrderedEntry* entry, const char* text, unsigned length, unsigned flags) {
+    unsigned head = length | flags;
+    memcpy(arena->bytes + arena->used, &head, RECORD_HEAD);
     memcpy(arena->bytes + arena->used + RECORD_HEAD, text, length);
     arena->used += RECORD_HEAD + length;
     entry->end = arena->used;
+}
+
+// One line in its turn. The file counts before its line is offered, as on
+// one thread, where the count comes first. The turn's holder only.
+int WriteLine(OrderedOutput* out, const char* text, unsigned length, unsigned flags) {
+    if (flags & RECORD_COUNTS) out->found++;
+    if (flags & RECORD_SILENT) return 0;
+    return out->shell->write(out->shell->context, text, length);
 }
 
 // Writes the entry's held lines: 0, or the code of the write that failed.
 int WriteHeld(OrderedOutput* out, const OrderedEntry* entry) {
     const char* bytes = entry->arena ? entry->arena->bytes : 0;
     for (unsigned at = entry->start; at < entry->end;) {
-        unsigned length;
-        memcpy(&length, bytes + at, RECORD_HEAD);
+        unsigned head;
+        memcpy(&head, bytes + at, RECORD_HEAD);
         at += RECORD_HEAD;
-        int result = out->shell->write(out->shell->context, bytes + at, length);
+        unsigned length = head & ~RECORD_FLAGS;
+        int result = WriteLine(out, bytes + at, length, head & RECORD_FLAGS);
         if (result != 0) return result;
         at += length;
     }
@@ -77,19 +92,22 @@ OrderedEntry* NewEntry(OrderedOutput* out, int kind) {
     entry->live = 0;
     entry->arena = 0;
     entry->start = entry->end = 0;
-    entry->found = 0;
     entry->rc = kind == ENTRY_FILE ? RC_NO_MATCH : 0;
     entry->elements = 0;
     entry->count = 0;
     entry->options = 0;
-    entry->path[0] = '\0';
+    entry->files = 0;
+    entry->paths_used = 0;
     entry->error[0] = '\0';
     return entry;
 }
 
 // Lock held: waits for a free slot; 0 once the run has ended instead.
 int WaitForSlot(OrderedOutput* out) {
-    while (!Ended(out) && out->tail - out->head >= TURN_SLOTS) pthread_cond_wait(&out->turn, &out->lock);
+    while (!Ended(out) && out->tail - out->head >= TURN_SLOTS) {
+        pthread_cond_broadcast(&out->work);   // whatever is queued must be taken meanwhile
+        pthread_cond_wait(&out->turn, &out->lock);
+    }
     return !Ended(out);
 }
 
@@ -128,7 +146,6 @@ void WriteTurns(OrderedOutput* out) {
             }
             pthread_mutex_lock(&out->lock);
             out->writing = 0;
-            out->found += entry->found;
             int ends = rc != 0 && rc != RC_NO_MATCH;
             if (!ends && entry->kind == ENTRY_FILE && StopAfterFile(out)) {
                 rc = RC_TERMINATED;
@@ -196,6 +213,7 @@ int OrderedBegin(OrderedOutput* out, const OrderedShell* shell) {
     out->head = out->pick = out->tail = 0;
     out->writing = 0;
     out->closing = 0;
+    out->sleepers = 0;
     out->end_turn = NO_END;
     out->end_rc = 0;
     out->end_error[0] = '\0';
@@ -208,7 +226,13 @@ int OrderedBegin(OrderedOutput* out, const OrderedShell* shell) {
         out->entries = 0;
         return ERR_OUT_OF_MEMORY;
     }
-    pthread_mutex_init(&out->lock, 0);
+    // Held briefly and often by every thread: spinning a little before
+    // sleeping costs less than the sleep.
+    pthread_mutexattr_t kind;
+    pthread_mutexattr_init(&kind);
+    pthread_mutexattr_settype(&kind, PTHREAD_MUTEX_ADAPTIVE_NP);
+    pthread_mutex_init(&out->lock, &kind);
+    pthread_mutexattr_destroy(&kind);
     pthread_cond_init(&out->work, 0);
     pthread_cond_init(&out->turn, 0);
     return 0;
@@ -225,16 +249,31 @@ void OrderedEnd(OrderedOutput* out) {
 
 int OrderedHandFile(OrderedOutput* out, const char* path, const PatternElement* elements,
                     int count, unsigned options) {
+    unsigned size = TextLength(path) + 1;
     int result = ERR_LIST_FULL;
     pthread_mutex_lock(&out->lock);
     CloseWalk(out);
-    if (WaitForSlot(out)) {
-        OrderedEntry* entry = NewEntry(out, ENTRY_FILE);
-        CopyText(entry->path, WALK_PATH_SIZE, path);
-        entry->elements = elements;
-        entry->count = count;
-        entry->options = options;
-        pthread_cond_signal(&out->work);
+    OrderedEntry* entry = out->tail > out->head ? Slot(out, out->tail - 1) : 0;
+    int joins = entry && entry->kind == ENTRY_FILE && entry->state == ENTRY_QUEUED &&
+                entry->files < ENTRY_FILES && entry->paths_used + size <= ENTRY_PATH_ROOM &&
+                entry->elements == elements && entry->count == count && entry->options == options;
+    if (!joins) {
+        entry = 0;
+        if (WaitForSlot(out)) {
+            entry = NewEntry(out, ENTRY_FILE);
+            entry->elements = elements;
+            entry->count = count;
+            entry->options = options;
+        }
+    }
+    if (entry && !Ended(out)) {
+        memcpy(entry->paths + entry->paths_used, path, size);
+        entry->paths_used += size;
+        entry->files++;
+        // A sleeping worker is woken for a few files at a time, not for each;
+        // with few files in flight, at once.
+        if (out->sleepers > 0 && (entry->files == WAKE_FILES || (!joins && out->tail - out->head <= 2)))
+            pthread_cond_signal(&out->work);
         result = RC_NO_MATCH;
     }
     WriteTurns(out);
@@ -256,13 +295,14 @@ int OrderedWalkLine(OrderedOutput* out, const ResultValues* result) {
         OrderedEntry* entry = OpenWalk(out);
         if (!entry) break;
         if (Fits(&out->walk_arena, (unsigned)length)) {
-            Append(&out->walk_arena, entry, line, (unsigned)length);
+            Append(&out->walk_arena, entry, line, (unsigned)length, 0u);
             rc = 0;
             break;
         }
         // Full: the walk waits until what it holds has been written.
         CloseWalk(out);
         WriteTurns(out);
+        pthread_cond_broadcast(&out->work);
         while (!Ended(out) && out->walk_arena.unwritten > 0) pthread_cond_wait(&out->turn, &out->lock);
     }
     pthread_mutex_unlock(&out->lock);
@@ -283,6 +323,7 @@ int OrderedFinish(OrderedOutput* out, int rc, char* error, uint32_t* found) {
         CloseWalk(out);
     }
     WriteTurns(out);
+    pthread_cond_broadcast(&out->work);   // files queued below a wake's batch
     while (out->head != out->tail) pthread_cond_wait(&out->turn, &out->lock);
     out->closing = 1;
     Broadcast(out);
@@ -296,14 +337,20 @@ int OrderedFinish(OrderedOutput* out, int rc, char* error, uint32_t* found) {
     return result;
 }
 
-OrderedEntry* OrderedTake(OrderedOutput* out, Arena* arena) {
+OrderedEntry* OrderedNext(OrderedOutput* out, Arena* arena, OrderedEntry* done) {
     OrderedEntry* taken = 0;
     pthread_mutex_lock(&out->lock);
+    if (done) {
+        done->state = ENTRY_DONE;
+        WriteTurns(out);
+    }
     for (;;) {
         if (out->pick < out->head) out->pick = out->head;
         if (out->pick == out->tail) {
             if (out->closing) break;
+            out->sleepers++;
             pthread_cond_wait(&out->work, &out->lock);
+            out->sleepers--;
             continue;
         }
         OrderedEntry* entry = Slot(out, out->pick++);
@@ -325,15 +372,21 @@ OrderedEntry* OrderedTake(OrderedOutput* out, Arena* arena) {
     return taken;
 }
 
-int OrderedEntryLine(OrderedOutput* out, OrderedEntry* entry, const ResultValues* result) {
+int OrderedEntryLine(OrderedOutput* out, OrderedEntry* entry, const ResultValues* result,
+                     int counts) {
     char line[FORMATTED_LINE_SIZE];
     int length = Format(out, result, line);
-    if (length < 0) return 0;
+    unsigned flags = counts ? RECORD_COUNTS : 0u;
+    if (length < 0) {
+        if (!counts) return 0;
+        flags |= RECORD_SILENT;
+        length = 0;
+    }
     if (!entry->live && IsDue(entry)) {
         int held = GoLive(out, entry);
         if (held != 0) return held;
     }
-    if (entry->live) return out->shell->write(out->shell->context, line, (unsigned)length);
+    if (entry->live) return WriteLine(out, line, (unsigned)length, flags);
     if (Dropped(out, entry)) return ERR_LIST_FULL;
 
     Arena* arena = entry->arena;
@@ -355,21 +408,14 @@ int OrderedEntryLine(OrderedOutput* out, OrderedEntry* entry, const ResultValues
         if (IsDue(entry)) {
             int held = GoLive(out, entry);
             if (held != 0) return held;
-            return out->shell->write(out->shell->context, line, (unsigned)length);
+            return WriteLine(out, line, (unsigned)length, flags);
         }
     }
-    Append(arena, entry, line, (unsigned)length);
+    Append(arena, entry, line, (unsigned)length, flags);
     return 0;
 }
 
 int OrderedEntryGoesOn(OrderedOutput* out, const OrderedEntry* entry, int fast) {
     if (Dropped(out, entry)) return 0;
     return !(fast && out->shell->stopped(out->shell->context));
-}
-
-void OrderedEntryDone(OrderedOutput* out, OrderedEntry* entry) {
-    pthread_mutex_lock(&out->lock);
-    entry->state = ENTRY_DONE;
-    WriteTurns(out);
-    pthread_mutex_unlock(&out->lock);
 }

@@ -2,6 +2,10 @@
 // walk's own lines, numbered in walk order, and their result lines written in
 // that order, each file's together, as one thread would write them.
 //
+// Consecutive files of the walk that are handed over while no worker has
+// taken the last entry yet join that entry, so that a worker takes them
+// together: a hand-off costs more than a small file's scan.
+//
 // A file's lines wait in its worker's arena (RESULT_BUDGET bytes) until its
 // turn; once its turn has come its worker writes straight through. A worker
 // whose arena is full waits for its file's turn, so what is held never grows
@@ -20,6 +24,9 @@
 enum {
     RESULT_BUDGET = 256 * 1024,   // per worker, and for the walk's own lines
     TURN_SLOTS = 256,             // entries handed over and not yet written
+    ENTRY_FILES = 16,             // consecutive files one entry may carry
+    ENTRY_PATH_ROOM = 2048,       // for their paths, each terminated
+    WAKE_FILES = 4,               // files an entry gathers before a sleeping worker is woken
     FORMATTED_LINE_SIZE = 1024    // one result as the output shows it
 };
 
@@ -60,12 +67,13 @@ struct OrderedEntry {
     int live;                  // its worker writes straight through (the worker's own)
     Arena* arena;
     unsigned start, end;       // its records in the arena
-    uint32_t found;            // the scan's count of files found: 0 or 1
-    int rc;
+    int rc;                    // the first of its files' results that ends the run, or RC_NO_MATCH
     const PatternElement* elements;
     int count;
     unsigned options;
-    char path[WALK_PATH_SIZE];
+    int files;
+    unsigned paths_used;
+    char paths[ENTRY_PATH_ROOM];   // its files' paths, one after the other
     char error[ERROR_TEXT_SIZE];
 };
 
@@ -81,6 +89,7 @@ struct OrderedOutput {
     uint64_t tail;          // the next entry to be handed over
     int writing;            // a thread writes entries outside the lock
     int closing;            // no more entries come; workers end when none is queued
+    int sleepers;           // workers waiting for work
     uint64_t end_turn;      // the entry that ended the run, or NO_END (atomic access)
     int end_rc;
     char end_error[ERROR_TEXT_SIZE];
@@ -110,12 +119,15 @@ int OrderedWalkPump(OrderedOutput* out);
 int OrderedFinish(OrderedOutput* out, int rc, char* error, uint32_t* found);
 
 // The workers' side.
-// The next queued entry, or null when the run is closing and none is left.
-OrderedEntry* OrderedTake(OrderedOutput* out, Arena* arena);
-// A result line of the entry being scanned: 0, or ERR_LIST_FULL to end its scan.
-int OrderedEntryLine(OrderedOutput* out, OrderedEntry* entry, const ResultValues* result);
-// Nonzero while the entry's scan should go on; `fast` is the run's fast response.
+// Ends the worker's entry `done` (if any) and takes the next queued entry,
+// or null when the run is closing and none is left.
+OrderedEntry* OrderedNext(OrderedOutput* out, Arena* arena, OrderedEntry* done);
+// A result line of the entry being scanned: 0, or ERR_LIST_FULL to end its
+// scan. `counts` marks the first line of a file found: the file counts as
+// found once its turn comes to that line, as it would on one thread.
+int OrderedEntryLine(OrderedOutput* out, OrderedEntry* entry, const ResultValues* result,
+                     int counts);
+// Nonzero while the entry's scans should go on; `fast` is the run's fast response.
 int OrderedEntryGoesOn(OrderedOutput* out, const OrderedEntry* entry, int fast);
-void OrderedEntryDone(OrderedOutput* out, OrderedEntry* entry);
 
 #endif

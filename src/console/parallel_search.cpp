@@ -9,6 +9,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include "common/text_format.h"
 #include "engine/file_scan.h"
 #include "engine/search_run.h"
 #include "engine/shell_link.h"
@@ -19,6 +20,8 @@ namespace {
 struct Worker {
     OrderedOutput* out;
     OrderedEntry* entry;   // the one being scanned
+    uint32_t found;        // the scan's count for the file being scanned: 0 or 1
+    int counted;           // that file's first line has been marked
     Arena arena;
     int fast;              // the run's fast response: a stop ends a scan mid-file
     pthread_t thread;
@@ -26,7 +29,10 @@ struct Worker {
 
 int WorkerReport(void* context, const ResultValues* result) {
     Worker* worker = (Worker*)context;
-    return OrderedEntryLine(worker->out, worker->entry, result);
+    // The scan counts a file just before its first match line.
+    int counts = worker->found != 0 && !worker->counted;
+    if (counts) worker->counted = 1;
+    return OrderedEntryLine(worker->out, worker->entry, result, counts);
 }
 
 int WorkerPump(void* context) {
@@ -37,16 +43,34 @@ int WorkerPump(void* context) {
 void* WorkerMain(void* argument) {
     Worker* worker = (Worker*)argument;
     ResultSink sink = {WorkerReport, WorkerPump, worker};
+    OrderedEntry* entry = 0;
     for (;;) {
-        OrderedEntry* entry = OrderedTake(worker->out, &worker->arena);
+        entry = OrderedNext(worker->out, &worker->arena, entry);
         if (!entry) break;
         worker->entry = entry;
-        // Every scan asks after each read whether to go on, so that one the
-        // run no longer needs stops within a read; only a fast-response run
-        // lets a stop end a scan that is needed.
-        entry->rc = ScanFileTo(&sink, entry->path, entry->elements, entry->count,
-                               entry->options | OPT_FAST_RESPONSE, &entry->found, entry->error);
-        OrderedEntryDone(worker->out, entry);
+        char* path = entry->paths;
+        for (int i = 0; i < entry->files; i++) {
+            // The yield between two files, as the walk's after each file.
+            if (i > 0 && !OrderedEntryGoesOn(worker->out, entry, 1)) {
+                ResultValues stop;
+                SetPathResult(&stop, RESULT_TERMINATED, "", "");
+                WorkerReport(worker, &stop);   // the stop stands whatever the output says
+                entry->rc = RC_TERMINATED;
+                break;
+            }
+            worker->found = 0;
+            worker->counted = 0;
+            // Every scan asks after each read whether to go on, so that one
+            // the run no longer needs stops within a read; only a
+            // fast-response run lets a stop end a scan that is needed.
+            int rc = ScanFileTo(&sink, path, entry->elements, entry->count,
+                                entry->options | OPT_FAST_RESPONSE, &worker->found, entry->error);
+            if (rc != 0 && rc != RC_NO_MATCH) {
+                entry->rc = rc;
+                break;
+            }
+            path += TextLength(path) + 1;
+        }
     }
     return 0;
 }
