@@ -4,17 +4,20 @@
 // a stop at a yield). The tree lives behind the platform layer, so a fuzzed
 // "/", ".." or "/proc/..." finds nothing and no real file is ever touched.
 //
-// Input: options byte, fault kind byte, fault position byte, then the
-// specification text up to a NUL, the expression up to a NUL, and the bytes
-// of one more file of the tree.
+// Input: options byte, fault kind byte, fault position byte, thread count
+// byte, then the specification text up to a NUL, the expression up to a NUL,
+// and the bytes of one more file of the tree. With more than one thread the
+// search runs threaded, through a shell that keeps the same records.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
 #include <string>
 
 #include "common/trawlex.h"
+#include "console/parallel_search.h"
 #include "engine/search_run.h"
 #include "reliability/mem_tree.h"
 #include "support/fake_shell.h"
@@ -52,14 +55,52 @@ char* Exact(const std::string& text) {
     return block;
 }
 
+const unsigned kThreads[] = {1, 1, 2, 3, 16};
+
+// The recording shell's knobs and records, for a threaded run: lines are
+// written one at a time, the walk's yields counted on its own thread.
+std::atomic<int> Stopping;
+
+int ThreadFormat(void*, const ResultValues* result, char* dest, unsigned size) {
+    if (size > RESULT_LINE_SIZE) size = RESULT_LINE_SIZE;
+    ComposeResultLine(result, FIT_RESULT_PATH, dest, size, 0);
+    return (int)strlen(dest);
+}
+
+int ThreadWrite(void*, const char* text, unsigned length) {
+    FakeShell& shell = Shell();
+    if (shell.accept_results >= 0 && (long)shell.results.size() >= shell.accept_results) {
+        shell.refused++;
+        return ERR_LIST_FULL;
+    }
+    shell.results.push_back(std::string(text, length));
+    return 0;
+}
+
+void ThreadLabel(void*, const ResultValues* result) {
+    char label[RESULT_LINE_SIZE];
+    ComposeResultLine(result, FIT_RESULT_PATH, label, sizeof label, 0);
+    Shell().labels.push_back(label);
+}
+
+int ThreadPump(void*) {
+    FakeShell& shell = Shell();
+    shell.yields++;
+    if (shell.stop_at_yield > 0 && shell.yields >= shell.stop_at_yield) Stopping = 1;
+    return !Stopping;
+}
+
+int ThreadStopped(void*) { return Stopping; }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 3) return 0;
+    if (size < 4) return 0;
     unsigned options = data[0] | ((data[1] & 0x80) ? OPT_NESTED : 0);
     unsigned kind = data[1] & 7;
     long at = data[2];
-    size_t i = 3;
+    unsigned threads = kThreads[data[3] % (sizeof kThreads / sizeof *kThreads)];
+    size_t i = 4;
     std::string spec, expr, extra;
     while (i < size && data[i] != 0) spec.push_back((char)data[i++]);
     i++;
@@ -93,7 +134,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     error[0] = 0;
     uint32_t count = 0xDEADBEEF;
     MemInstall(&tree);
-    int rc = RunSearch(spec_block, expr_block, (SearchOptions)options, &count, error);
+    int rc;
+    if (threads == 1) {
+        rc = RunSearch(spec_block, expr_block, (SearchOptions)options, &count, error);
+    } else {
+        Stopping = 0;
+        OrderedShell shell = {ThreadFormat, ThreadWrite, ThreadLabel, ThreadPump, ThreadStopped, 0};
+        rc = RunParallelSearch(spec_block, expr_block, (SearchOptions)options, threads, &shell,
+                               &count, error);
+    }
     MemUninstall();
 
     std::string why;
@@ -121,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (rc == RC_TERMINATED) {
         if (terminated != 1 || shell.results.empty() || shell.results.back() != "** Terminated **")
             Fail("not one terminated line last", spec, expr);
-        if (shell.yields != stop) Fail("yields after the stop", spec, expr);
+        if (threads == 1 && shell.yields != stop) Fail("yields after the stop", spec, expr);
     } else if (terminated != 0) {
         Fail("terminated line without a stop", spec, expr);
     }

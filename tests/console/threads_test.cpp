@@ -287,6 +287,9 @@ TEST_F(ThreadsTest, CtrlCEndsOnAPrefixOfTheOneThreadOutput) {
 // The results of files whose turn has not come are held within a bound, so
 // neither a file whose every line matches nor many files raise the peak.
 TEST_F(ThreadsTest, PeakMemoryStaysSmall) {
+#if defined(TRAWLEX_SANITIZED)
+    GTEST_SKIP() << "a sanitizer's shadow memory counts in the peak";
+#endif
     std::string lines;
     for (int i = 0; i < 400000; i++) lines += "e" + std::to_string(i) + "\n";
     for (int i = 0; i < 12; i++) tree.File("big/" + std::to_string(i) + ".txt", lines);

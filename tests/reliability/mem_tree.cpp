@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "common/edition.h"
@@ -12,6 +13,9 @@
 namespace {
 
 MemTree* Tree = nullptr;
+// A threaded search calls in from several threads: one call at a time.
+std::recursive_mutex Guard;
+typedef std::lock_guard<std::recursive_mutex> Hold;
 const PlatformLayer* Previous = nullptr;
 
 struct Listing {
@@ -82,6 +86,7 @@ bool NameBefore(const std::string& a, const std::string& b) {
 }
 
 void* MemTake(unsigned size) {
+    Hold hold(Guard);
     long n = ++Tree->counts.takes;
     if (Tree->faults.fail_take == n) {
         Tree->counts.takes--;
@@ -95,6 +100,7 @@ void* MemTake(unsigned size) {
 }
 
 void MemRelease(void* block) {
+    Hold hold(Guard);
     if (!block) return;
     if (LiveBlocks.erase(block) == 0) abort();
     Tree->counts.releases++;
@@ -110,6 +116,7 @@ void SetEntry(PlatFind* find, const Listing& l) {
 }
 
 int MemFindFirst(const char* pattern, PlatFind* find) {
+    Hold hold(Guard);
     find->handle = nullptr;
     find->position = 0;
     long n = ++Tree->counts.find_firsts;
@@ -164,6 +171,7 @@ int MemFindFirst(const char* pattern, PlatFind* find) {
 }
 
 int MemFindNext(PlatFind* find) {
+    Hold hold(Guard);
     long n = ++Tree->counts.find_nexts;
     auto open = OpenPatterns.find(find);
     if (open == OpenPatterns.end()) abort();   // find-next on what is not open
@@ -179,6 +187,7 @@ int MemFindNext(PlatFind* find) {
 }
 
 void MemFindClose(PlatFind* find) {
+    Hold hold(Guard);
     if (!find->handle || OpenPatterns.erase(find) == 0) abort();   // closing what is not open
     if (find->handle != &ExactLookup) {
         auto it = Listings.find(find->handle);
@@ -191,6 +200,7 @@ void MemFindClose(PlatFind* find) {
 }
 
 int MemGetAttributes(const char* path, unsigned* attributes) {
+    Hold hold(Guard);
     std::string p = path;
     if (p.empty()) return PLAT_FILE_NOT_FOUND;
     if (p.back() == PATH_SEPARATOR) {
@@ -210,6 +220,7 @@ int MemGetAttributes(const char* path, unsigned* attributes) {
 }
 
 int MemOpenRead(const char* path, PlatFile* file) {
+    Hold hold(Guard);
     Tree->counts.opened_paths.push_back(path);
     MemNode* node = Find(path);
     // The walk never opens a hidden or system entry (a device, a FIFO).
@@ -228,6 +239,7 @@ OpenFile* FileOf(PlatFile file) {
 }
 
 int MemRead(PlatFile file, void* buffer, unsigned size, unsigned* got) {
+    Hold hold(Guard);
     OpenFile* f = FileOf(file);
     *got = 0;
     long n = ++Tree->counts.reads;
@@ -247,6 +259,7 @@ int MemRead(PlatFile file, void* buffer, unsigned size, unsigned* got) {
 }
 
 int MemSeek(PlatFile file, uint32_t offset) {
+    Hold hold(Guard);
     OpenFile* f = FileOf(file);
     long n = ++Tree->counts.seeks;
     if (Tree->faults.fail_seek == n) return PLAT_FAILED;
@@ -255,6 +268,7 @@ int MemSeek(PlatFile file, uint32_t offset) {
 }
 
 void MemClose(PlatFile file) {
+    Hold hold(Guard);
     OpenFile* f = FileOf(file);
     f->open = false;
     Tree->counts.closes++;
