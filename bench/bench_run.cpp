@@ -22,7 +22,7 @@
 #include <unistd.h>
 
 enum {
-    MAX_COMMANDS = 6,
+    MAX_COMMANDS = 12,
     MAX_WORDS = 64,
     MAX_RUNS = 101,
     WORD_SPACE = 4096,
