@@ -124,12 +124,14 @@ int SearchAlone(const char* specText, const char* exprText, SearchOptions option
     return SearchWithHooks(&hooks, specText, exprText, options, count, errorText);
 }
 
-// Starts up to `wanted` workers; returns how many run. Signals stay with the
-// calling thread, whose handlers the console installed.
+// Starts up to `wanted` workers; returns how many run. Ctrl-C stays with the
+// calling thread, whose handler the console installed; a write to a closed
+// pipe still ends the process by SIGPIPE from whichever thread writes.
 unsigned StartWorkers(Worker* workers, unsigned wanted, OrderedOutput* out, int fast) {
-    sigset_t all, previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    sigset_t interrupt, previous;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &interrupt, &previous);
     unsigned started = 0;
     for (; started < wanted; started++) {
         Worker* worker = &workers[started];

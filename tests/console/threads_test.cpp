@@ -29,15 +29,17 @@ struct RunSetup {
     std::string cwd;
     const char* stdoutPath = nullptr;   // standard output opened from this path
     bool readerGone = false;            // standard output is a pipe nobody reads
+    bool ignoreSigpipe = false;         // so that writing to it fails instead
     long long interruptAfterRead = -1;  // one SIGINT once the program has read this much
 };
 
 struct Outcome {
     std::string out, err;
     int exitCode = -1;
+    int signal = 0;
     long peakKiB = 0;
     bool operator==(const Outcome& o) const {
-        return out == o.out && err == o.err && exitCode == o.exitCode;
+        return out == o.out && err == o.err && exitCode == o.exitCode && signal == o.signal;
     }
 };
 
@@ -69,8 +71,7 @@ Outcome RunProgram(const std::vector<std::string>& args, const RunSetup& setup) 
         if (chdir(setup.cwd.c_str()) != 0) _exit(120);
         dup2(setup.stdoutPath ? open(setup.stdoutPath, O_WRONLY) : outPipe[1], 1);
         dup2(errPipe[1], 2);
-        // A reader that has gone gives a write error, not the quiet end by SIGPIPE.
-        signal(SIGPIPE, setup.readerGone ? SIG_IGN : SIG_DFL);
+        signal(SIGPIPE, setup.ignoreSigpipe ? SIG_IGN : SIG_DFL);
         signal(SIGINT, SIG_DFL);
         std::vector<char*> argv = {const_cast<char*>(kProgram)};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -105,6 +106,7 @@ Outcome RunProgram(const std::vector<std::string>& args, const RunSetup& setup) 
     struct rusage usage;
     wait4(pid, &status, 0, &usage);
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     result.peakKiB = usage.ru_maxrss;
     return result;
 }
@@ -183,6 +185,7 @@ protected:
             SCOPED_TRACE(std::string(threads) + " " + Joined(args));
             Outcome many = RunProgram(With(args, threads), setup);
             EXPECT_EQ(many.exitCode, one.exitCode);
+            EXPECT_EQ(many.signal, one.signal);
             EXPECT_EQ(many.err, one.err);
             EXPECT_TRUE(many.out == one.out)
                 << many.out.size() << " bytes against " << one.out.size();
@@ -214,9 +217,14 @@ TEST_F(ThreadsTest, FailedWritesEndAsWithOneThread) {
     MakeTree(tree, 4);
     RunSetup full = Here();
     full.stdoutPath = "/dev/full";
+    // A reader that has gone: a write error, or with SIGPIPE as it comes the
+    // quiet end by that signal, whichever thread writes.
     RunSetup gone = Here();
     gone.readerGone = true;
-    for (const RunSetup& setup : {full, gone}) {
+    gone.ignoreSigpipe = true;
+    RunSetup quiet = gone;
+    quiet.ignoreSigpipe = false;
+    for (const RunSetup& setup : {full, gone, quiet}) {
         ExpectAsOneThread({"-s", "-a", "-n", "e", "t"}, setup);
         ExpectAsOneThread({"-s", "needle", "t"}, setup);
     }
