@@ -42,6 +42,7 @@ int WorkerPump(void* context) {
 
 void* WorkerMain(void* argument) {
     Worker* worker = (Worker*)argument;
+    pthread_setname_np(pthread_self(), "trawlex-scan");   // told apart in a profile
     ResultSink sink = {WorkerReport, WorkerPump, worker};
     OrderedEntry* entry = 0;
     for (;;) {
