@@ -26,7 +26,7 @@ enum {
     TURN_SLOTS = 256,             // entries handed over and not yet written
     ENTRY_FILES = 16,             // consecutive files one entry may carry
     ENTRY_PATH_ROOM = 2048,       // for their paths, each terminated
-    WAKE_FILES = 4,               // files an entry gathers before a sleeping worker is woken
+    WAKE_FILES = 16,              // files an entry gathers before a sleeping worker is woken
     FORMATTED_LINE_SIZE = 1024    // one result as the output shows it
 };
 
