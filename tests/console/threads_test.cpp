@@ -141,10 +141,11 @@ std::string Lines(std::mt19937* random, size_t bytes) {
 // lists as unavailable.
 void MakeTree(const TempTree& tree, unsigned seed) {
     std::mt19937 random(seed);
-    const std::string longName(120, 'L');
+    // The files of the last directory mostly have paths past the walk's room.
+    const std::string longName(120, 'L'), longerName(130, 'M');
     const std::vector<std::string> dirs = {
         "t", "t/sub", "t/sub/deep", "t/Sub2", "t/empty", "t/.hid", "t/" + longName,
-        "t/" + longName + "/" + longName};
+        "t/" + longName + "/" + longerName};
     const char* const names[] = {"a.txt", "B.txt", "_c.TXT", "Zed", "abc.h", "ABD.h", "~t.txt",
                                  "a.B", "A.b", ".dot", "n1", "N2.txt"};
     for (const std::string& dir : dirs) {
