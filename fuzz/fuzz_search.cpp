@@ -83,7 +83,7 @@ void ThreadLabel(void*, const ResultValues* result) {
     Shell().labels.push_back(label);
 }
 
-int ThreadPump(void*) {
+int ThreadPump(void*, int) {
     FakeShell& shell = Shell();
     shell.yields++;
     if (shell.stop_at_yield > 0 && shell.yields >= shell.stop_at_yield) Stopping = 1;

@@ -43,9 +43,9 @@ void ConsoleLabel(void* context, const ResultValues* result) {
     ReportResult(result);
 }
 
-int ConsolePump(void* context) {
+int ConsolePump(void* context, int mode) {
     (void)context;
-    return PumpMessages(0);
+    return PumpMessages(mode);
 }
 
 int ConsoleStopped(void* context) {

@@ -309,8 +309,8 @@ int OrderedWalkLine(OrderedOutput* out, const ResultValues* result) {
     return rc;
 }
 
-int OrderedWalkPump(OrderedOutput* out) {
-    return out->shell->pump(out->shell->context) && !Ended(out);
+int OrderedWalkPump(OrderedOutput* out, int mode) {
+    return out->shell->pump(out->shell->context, mode) && !Ended(out);
 }
 
 int OrderedFinish(OrderedOutput* out, int rc, char* error, uint32_t* found) {

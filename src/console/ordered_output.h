@@ -40,8 +40,10 @@ struct OrderedShell {
     int (*write)(void* context, const char* text, unsigned length);
     // The current-file label; the walk's thread only.
     void (*label)(void* context, const ResultValues* result);
-    // The walk's yield; the walk's thread only. Nonzero to go on.
-    int (*pump)(void* context);
+    // The walk's yield (a PumpMessages mode); the walk's thread only. Nonzero
+    // to go on. A scan on a worker asks `stopped` instead, and only after a
+    // chunk read with fast response: the console's stop comes between files.
+    int (*pump)(void* context, int mode);
     // Nonzero once a stop has been asked for. Any thread.
     int (*stopped)(void* context);
     void* context;
@@ -113,7 +115,7 @@ int OrderedHandFile(OrderedOutput* out, const char* path, const PatternElement* 
 // A line of the walk's own: 0, or ERR_LIST_FULL once the run has ended.
 int OrderedWalkLine(OrderedOutput* out, const ResultValues* result);
 // Nonzero while the run goes on (the shell's yield says so and nothing ended it).
-int OrderedWalkPump(OrderedOutput* out);
+int OrderedWalkPump(OrderedOutput* out, int mode);
 // The walk ended with `rc` (and `error` for it): waits until every entry has
 // had its turn, and returns the run's result with its text in `error`.
 int OrderedFinish(OrderedOutput* out, int rc, char* error, uint32_t* found);

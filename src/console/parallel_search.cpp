@@ -35,9 +35,11 @@ int WorkerReport(void* context, const ResultValues* result) {
     return OrderedEntryLine(worker->out, worker->entry, result, counts);
 }
 
-int WorkerPump(void* context) {
+// After a chunk read with fast response a stop ends the scan; after a line
+// only a scan the run no longer needs stops.
+int WorkerPump(void* context, int mode) {
     Worker* worker = (Worker*)context;
-    return OrderedEntryGoesOn(worker->out, worker->entry, worker->fast);
+    return OrderedEntryGoesOn(worker->out, worker->entry, mode == PUMP_DRAIN && worker->fast);
 }
 
 void* WorkerMain(void* argument) {
@@ -80,7 +82,7 @@ int WalkReport(void* context, const ResultValues* result) {
     return OrderedWalkLine((OrderedOutput*)context, result);
 }
 
-int WalkPump(void* context) { return OrderedWalkPump((OrderedOutput*)context); }
+int WalkPump(void* context, int mode) { return OrderedWalkPump((OrderedOutput*)context, mode); }
 
 int FinishScans(void* context, int result, uint32_t* count, char* error_text) {
     return OrderedFinish((OrderedOutput*)context, result, error_text, count);
@@ -106,9 +108,9 @@ int DirectReport(void* context, const ResultValues* result) {
     return length < 0 ? 0 : shell->write(shell->context, line, (unsigned)length);
 }
 
-int DirectPump(void* context) {
+int DirectPump(void* context, int mode) {
     const OrderedShell* shell = (const OrderedShell*)context;
-    return shell->pump(shell->context);
+    return shell->pump(shell->context, mode);
 }
 
 int SearchWithHooks(const SearchHooks* hooks, const char* specText, const char* exprText,

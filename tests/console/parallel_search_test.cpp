@@ -43,7 +43,7 @@ int Write(void* context, const char* text, unsigned length) {
 }
 
 void Label(void*, const ResultValues*) {}
-int Pump(void* context) { return !((RecordingShell*)context)->stop; }
+int Pump(void* context, int) { return !((RecordingShell*)context)->stop; }
 int Stopped(void* context) { return ((RecordingShell*)context)->stop; }
 
 struct Outcome {
