@@ -250,6 +250,9 @@ void OrderedEnd(OrderedOutput* out) {
 int OrderedHandFile(OrderedOutput* out, const char* path, const PatternElement* elements,
                     int count, unsigned options) {
     unsigned size = TextLength(path) + 1;
+    // The walk's paths fit its buffers, and an entry holds one of any length.
+    static_assert((unsigned)ENTRY_PATH_ROOM >= (unsigned)WALK_PATH_SIZE, "an entry holds one path");
+    if (size > WALK_PATH_SIZE) return ERR_FILE_SEARCH_FAILED;
     int result = ERR_LIST_FULL;
     pthread_mutex_lock(&out->lock);
     CloseWalk(out);

@@ -25,9 +25,13 @@ enum {
     RESULT_BUDGET = 256 * 1024,   // per worker, and for the walk's own lines
     TURN_SLOTS = 256,             // entries handed over and not yet written
     ENTRY_FILES = 16,             // consecutive files one entry may carry
-    ENTRY_PATH_ROOM = 2048,       // for their paths, each terminated
+    // For their paths, each terminated: always room for one walk path, and
+    // for sixteen of the usual length.
+    ENTRY_PATH_ROOM = WALK_PATH_SIZE + 2048,
     WAKE_FILES = 16,              // files an entry gathers before a sleeping worker is woken
-    FORMATTED_LINE_SIZE = 1024    // one result as the output shows it
+    // One result as the output shows it: a whole path, the rest of a result
+    // line, and room for marks between them.
+    FORMATTED_LINE_SIZE = WALK_PATH_SIZE + RESULT_LINE_SIZE + 512
 };
 
 // What the threaded search needs of the program it runs in.
