@@ -28,13 +28,22 @@ enum {
 #define PROGRESS_CAPTION "Searching: "
 #define ERASE_LINE "\r\033[K"
 
+// Result lines are written by one thread at a time, not always the main one
+// (a threaded search hands the writing on), while Ctrl-C is handled on the
+// main thread: the buffer's counters and the write state are atomics, and a
+// signal that ends the process never writes while a thread is writing.
+// Who writes result bytes: nobody, a writer, a writer that is to end the
+// process when its write is done, or the signal handler, which then owns the
+// output until the process ends.
+enum { WRITE_IDLE = 0, WRITE_BUSY, WRITE_THEN_EXIT, WRITE_BY_SIGNAL };
+
 static char OutBuffer[OUTPUT_BUFFER_SIZE];
 // Shared with the signal handler: [OutWritten, OutUsed) are whole lines not yet written.
-static volatile sig_atomic_t OutUsed;
-static volatile sig_atomic_t OutWritten;
-static volatile sig_atomic_t InWrite;           // the main flow is writing result bytes
-static volatile sig_atomic_t ExitAfterWrite;    // nonzero: end with this status after that write
-static volatile sig_atomic_t ProgressVisible;
+static std::atomic<int> OutUsed;
+static std::atomic<int> OutWritten;
+static std::atomic<int> WriteState;
+static std::atomic<int> ExitAfterWrite;   // the status to end with after that write
+static std::atomic<int> ProgressVisible;
 static int WriteErrno;
 
 static int StdoutIsTerminal;
@@ -42,7 +51,7 @@ static int StderrIsTerminal;
 static unsigned Columns = DEFAULT_COLUMNS;
 
 static char ProgressText[PROGRESS_TEXT_SIZE];
-static int ProgressPending;
+static std::atomic<int> ProgressPending;
 static long long ProgressShownAt;
 
 static long long NowMilliseconds() {
@@ -66,9 +75,8 @@ int ConsoleWriteAll(int fd, const char* data, unsigned length) {
 }
 
 static void EraseProgress() {
-    if (!ProgressVisible) return;
+    if (!ProgressVisible.exchange(0)) return;
     ConsoleWriteAll(2, ERASE_LINE, sizeof ERASE_LINE - 1);
-    ProgressVisible = 0;
 }
 
 static void EndProcess(int status) {
@@ -76,11 +84,20 @@ static void EndProcess(int status) {
     _exit(status);
 }
 
-// Called with InWrite set; a signal that wants the process ended meanwhile
-// leaves that to the end of the write.
+// Result bytes are written between these two. A signal that wants the
+// process ended meanwhile leaves that to the end of the write; one that has
+// taken the output for itself is ending the process, so the writer waits for that.
+static void BeginWrite() {
+    int idle = WRITE_IDLE;
+    while (!WriteState.compare_exchange_strong(idle, WRITE_BUSY)) {
+        idle = WRITE_IDLE;
+        sleep(1);
+    }
+}
+
 static void EndWrite() {
-    InWrite = 0;
-    if (ExitAfterWrite != 0) EndProcess(ExitAfterWrite);
+    int busy = WRITE_BUSY;
+    if (!WriteState.compare_exchange_strong(busy, WRITE_IDLE)) EndProcess(ExitAfterWrite.load());
 }
 
 void ConsoleOutputBegin() {
@@ -95,21 +112,22 @@ void ConsoleOutputBegin() {
 
 int ConsoleFlushResults() {
     if (WriteErrno != 0) return ERR_LIST_FULL;
-    if (OutUsed == 0) return 0;
+    if (OutUsed.load() == 0) return 0;
     // A progress line on the same terminal would be overwritten mid-line.
-    if (StdoutIsTerminal && ProgressVisible) {
+    if (StdoutIsTerminal && ProgressVisible.load()) {
         EraseProgress();
         ProgressPending = 1;
     }
-    InWrite = 1;
-    while (OutWritten < OutUsed) {
-        ssize_t n = write(1, OutBuffer + OutWritten, (size_t)(OutUsed - OutWritten));
+    BeginWrite();
+    while (OutWritten.load() < OutUsed.load()) {
+        int from = OutWritten.load();
+        ssize_t n = write(1, OutBuffer + from, (size_t)(OutUsed.load() - from));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             WriteErrno = n < 0 ? errno : EIO;
             break;
         }
-        OutWritten += (sig_atomic_t)n;
+        OutWritten += (int)n;
     }
     if (WriteErrno == 0) {
         OutUsed = 0;
@@ -124,7 +142,7 @@ int ConsoleWriteError() { return WriteErrno; }
 // A line longer than the whole buffer goes straight out, still as one piece
 // that a signal does not interrupt halfway.
 static int WriteLongLine(const char* line, unsigned length) {
-    InWrite = 1;
+    BeginWrite();
     int failed = ConsoleWriteAll(1, line, length);
     if (failed != 0) WriteErrno = failed;
     EndWrite();
@@ -133,14 +151,13 @@ static int WriteLongLine(const char* line, unsigned length) {
 
 int ConsoleAddResult(const char* line, unsigned length) {
     if (WriteErrno != 0) return ERR_LIST_FULL;
-    if (length > (unsigned)(OUTPUT_BUFFER_SIZE - OutUsed) && ConsoleFlushResults() != 0) {
+    if (length > (unsigned)(OUTPUT_BUFFER_SIZE - OutUsed.load()) && ConsoleFlushResults() != 0) {
         return ERR_LIST_FULL;
     }
     if (length > OUTPUT_BUFFER_SIZE) return WriteLongLine(line, length);
-    memcpy(OutBuffer + OutUsed, line, length);
+    memcpy(OutBuffer + OutUsed.load(), line, length);
     // The line is whole in the buffer before the signal handler can count it.
-    std::atomic_signal_fence(std::memory_order_release);
-    OutUsed += (sig_atomic_t)length;
+    OutUsed.fetch_add((int)length, std::memory_order_release);
     if (StdoutIsTerminal) return ConsoleFlushResults();
     return 0;
 }
@@ -193,10 +210,18 @@ void ConsoleMessage(const char* text) {
 }
 
 void ConsoleExitFromSignal(int status) {
-    if (InWrite) {
-        ExitAfterWrite = status;
-        return;
+    ExitAfterWrite = status;
+    for (;;) {
+        int state = WriteState.load();
+        if (state == WRITE_BUSY) {
+            if (WriteState.compare_exchange_strong(state, WRITE_THEN_EXIT)) return;
+        } else if (state == WRITE_IDLE) {
+            if (WriteState.compare_exchange_strong(state, WRITE_BY_SIGNAL)) break;
+        } else {
+            return;   // the end is already under way
+        }
     }
-    ConsoleWriteAll(1, OutBuffer + OutWritten, (unsigned)(OutUsed - OutWritten));
+    int from = OutWritten.load();
+    ConsoleWriteAll(1, OutBuffer + from, (unsigned)(OutUsed.load(std::memory_order_acquire) - from));
     EndProcess(status);
 }

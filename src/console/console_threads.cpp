@@ -9,6 +9,7 @@
 #include "console/console_output.h"
 #include "console/interrupt.h"
 #include "console/parallel_search.h"
+#include "console/result_sink.h"
 #include "engine/shell_link.h"
 
 namespace {
@@ -27,15 +28,12 @@ unsigned ParseCount(const char* text) {
 
 int ConsoleFormat(void* context, const ResultValues* result, char* dest, unsigned size) {
     (void)context;
-    // The room ReportResult composes in, so that a cut falls where it does there.
-    if (size > RESULT_LINE_SIZE) size = RESULT_LINE_SIZE;
-    ComposeResultLine(result, FIT_RESULT_PATH, dest, size, 0);
-    return (int)strlen(dest);
+    return ConsoleShapeLine(result, dest, size);
 }
 
 int ConsoleWrite(void* context, const char* text, unsigned length) {
     (void)context;
-    return ConsoleResultLine(text, length);
+    return ConsoleAddResult(text, length);
 }
 
 void ConsoleLabel(void* context, const ResultValues* result) {

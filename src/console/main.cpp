@@ -12,6 +12,7 @@
 #include "common/trawlex.h"
 #include "console/console_options.h"
 #include "console/console_output.h"
+#include "console/console_threads.h"
 #include "console/exit_status.h"
 #include "console/interrupt.h"
 #include "console/join_arguments.h"
@@ -73,6 +74,13 @@ int main(int argc, char** argv) {
     ConsoleOutputBegin();
     ConsoleInterruptBegin();
 
+    unsigned threads = 0;
+    if (TakeThreadArguments(&argc, argv, &threads) != 0) {
+        ConsoleMessage(THREADS_MESSAGE);
+        return EXIT_TROUBLE;
+    }
+    if (threads == 0) threads = DefaultThreadCount();
+
     ConsoleOptions console;
     int keptCount = 0;
     const char* badArgument = 0;
@@ -112,7 +120,11 @@ int main(int argc, char** argv) {
 
     ErrorText[0] = '\0';
     uint32_t filesFound = 0;
-    result = RunSearch(FileSpecText, ExpressionText, options, &filesFound, ErrorText);
+    if (threads > 1 && ConsoleLinesTakeThreads())
+        result = ConsoleThreadedSearch(FileSpecText, ExpressionText, options, threads,
+                                       &filesFound, ErrorText);
+    else
+        result = RunSearch(FileSpecText, ExpressionText, options, &filesFound, ErrorText);
     ConsoleFlushResults();
 
     int writeError = ConsoleWriteError();

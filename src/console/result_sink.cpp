@@ -30,23 +30,31 @@ int IsMatch(int kind) {
            kind == RESULT_LISTED;
 }
 
-int WriteResult(const ResultValues* result, int fit, char end) {
+// The bytes a result line goes out as, its terminator included, in dest
+// (size bytes, at least TERMINAL_LINE_SIZE); their count. Its own buffers
+// only, so that threads may shape lines at once.
+unsigned ShapeResult(const ResultValues* result, int fit, char end, char* dest, unsigned size) {
+    char composed[TERMINAL_LINE_SIZE];
     ResultSpans spans;
-    ComposeResultLine(result, fit, Composed, sizeof Composed, &spans);
+    ComposeResultLine(result, fit, composed, sizeof composed, &spans);
+    OutText out;
+    OutBegin(&out, dest, size);
     if (!Coloured && !ConsoleStdoutIsTerminal()) {
         // Byte for byte: the composed line itself, its terminator in place of the NUL.
-        unsigned length = TextLength(Composed);
-        Composed[length] = end;
-        return ConsoleAddResult(Composed, length + 1);
+        OutChars(&out, composed, TextLength(composed));
+        OutChar(&out, end);
+        return out.length;
     }
     TextMark marks[COLOUR_MARKS_MAX];
-    int markCount = Coloured ? ColourMarks(Composed, result->kind, &spans, marks) : 0;
-    OutText out;
-    OutBegin(&out, Shown, sizeof Shown);
-    OutTerminalText(&out, Composed, TextLength(Composed),
+    int markCount = Coloured ? ColourMarks(composed, result->kind, &spans, marks) : 0;
+    OutTerminalText(&out, composed, TextLength(composed),
                     ConsoleStdoutIsTerminal() ? SHOW_SAFE : SHOW_AS_IS, marks, markCount);
     OutChar(&out, end);
-    return ConsoleAddResult(Shown, out.length);
+    return out.length;
+}
+
+int WriteResult(const ResultValues* result, int fit, char end) {
+    return ConsoleAddResult(Shown, ShapeResult(result, fit, end, Shown, sizeof Shown));
 }
 
 // The path alone, whole, as -l and --null give it.
@@ -76,6 +84,12 @@ void ConsoleResultsBegin(const ConsoleOptions* options, int listing) {
 }
 
 int ConsoleQuietMatched() { return QuietMatched; }
+
+int ConsoleLinesTakeThreads() { return !Options.quiet && !PathsOnly; }
+
+int ConsoleShapeLine(const ResultValues* result, char* dest, unsigned size) {
+    return (int)ShapeResult(result, FIT_RESULT_PATH, '\n', dest, size);
+}
 
 int ReportResult(const ResultValues* result) {
     int kind = result->kind;

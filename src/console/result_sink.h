@@ -3,6 +3,7 @@
 #define TRAWLEX_CONSOLE_RESULT_SINK_H
 
 #include "console/console_options.h"
+#include "engine/result_line.h"
 
 // Sets up the run's results from the console options; `listing` is nonzero
 // when there is no expression. Call after ConsoleOutputBegin.
@@ -10,5 +11,13 @@ void ConsoleResultsBegin(const ConsoleOptions* options, int listing);
 
 // Nonzero once -q saw its match; the search was then ended with ErrorCode 17.
 int ConsoleQuietMatched();
+
+// Nonzero when every result is a line of its own on standard output (no -q,
+// no paths only), which a threaded search can shape on any thread.
+int ConsoleLinesTakeThreads();
+
+// The bytes `result` goes out as, its LF included, in dest (size bytes, at
+// least TERMINAL_LINE_SIZE): their count. Any thread.
+int ConsoleShapeLine(const ResultValues* result, char* dest, unsigned size);
 
 #endif

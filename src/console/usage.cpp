@@ -6,8 +6,8 @@
 const char VersionLine[] = VERSION_TEXT "\n";
 
 const char UsageText[] =
-    "Usage: trawlex [-acmnrslq] [--color=WHEN] [expression] [file ...]\n"
-    "       trawlex [-acmnrslq] -f file ... [-t expression]\n"
+    "Usage: trawlex [-acmnrslq] [--color=WHEN] [-j N] [expression] [file ...]\n"
+    "       trawlex [-acmnrslq] [-j N] -f file ... [-t expression]\n"
     "Searches files for lines that match an expression and lists each file's first\n"
     "matching line (or all of them), or lists the selected files' paths.\n"
     "\n"
@@ -25,6 +25,8 @@ const char UsageText[] =
     "  -f  the values that follow are files (no expression before them)\n"
     "  -t  the next value is the expression\n"
     "  -g  accepted; changes nothing here\n"
+    "  -j N, --threads=N  search with N threads, 1 to 32 (default: the processors,\n"
+    "      at most 6); the output is that of one thread, in the same order\n"
     "  -l, --files-with-matches  only the path of each file that matches, in full\n"
     "  -q, --quiet  write nothing, stop at the first match; the exit status tells\n"
     "  --null      end each path of -l or of a listing with a NUL byte (xargs -0)\n"

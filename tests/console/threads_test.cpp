@@ -197,7 +197,8 @@ protected:
 TEST_F(ThreadsTest, OutputErrorsAndStatusAreThoseOfOneThread) {
     MakeTree(tree, 3);
     std::mt19937 random(9);
-    const char* const switches[] = {"-a", "-c", "-m", "-n", "-r", "-s"};
+    const char* const switches[] = {"-a", "-c", "-m", "-n", "-r", "-s", "-q", "-l", "--null",
+                                    "--color=always"};
     const char* const exprs[] = {"needle", "NEEDLE", "e", "<#define", "ne*le", "[0-9][0-9][0-9]",
                                  "a>", "zq_absent", "<>", "[", "^x01"};
     const std::vector<std::vector<std::string>> specs = {
@@ -257,7 +258,7 @@ TEST_F(ThreadsTest, ThreadCountArguments) {
         if (c.accepted) {
             EXPECT_TRUE(r == one) << r.err;
         } else {
-            EXPECT_EQ(r.exitCode, 64);
+            EXPECT_EQ(r.exitCode, 2);
             EXPECT_EQ(r.err, refused);
             EXPECT_EQ(r.out, "");
         }
