@@ -5,14 +5,6 @@
 
 #include "engine/result_line.h"
 
-// What a shell does with a composed line: add it to the results, or show it
-// as the current file. Each shell's ReportResult ends in its ReportLine.
-enum { OUT_RESULT = 0, OUT_CURRENT_FILE = 1 };
-
-// Adds a result line or sets the current-file label; 0, or ErrorCode 17 when
-// the results cannot take the line.
-int ReportLine(int kind, const char* text);
-
 // Shows a result (or, for RESULT_CURRENT_FILE, the file being searched); the
 // shell composes its text with ComposeResultLine. 0, or ErrorCode 17 when the
 // results cannot take the line.

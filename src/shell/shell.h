@@ -63,7 +63,11 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
 INT_PTR CALLBACK AboutDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void AddToHistory(HWND dialog, int comboId, const char* text);
 
-// results.cpp; ReportResult and ReportLine are declared in engine/shell_link.h.
+// results.cpp; ReportResult is declared in engine/shell_link.h. ReportLine
+// puts a composed line into the results list or the current-file label; 0,
+// or ErrorCode 17 when the list cannot take the line.
+enum { OUT_RESULT = 0, OUT_CURRENT_FILE = 1 };
+int ReportLine(int kind, const char* text);
 int ShowError(int code, const char* text);
 // How often, at most, a run drains the queue where it may skip a drain, shows
 // the list again and repaints the current-file label (milliseconds).

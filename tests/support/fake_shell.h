@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+// What the shell did with a composed line, as the dialog's ReportLine does:
+// a line of the results, or the current-file label.
+enum { OUT_RESULT = 0, OUT_CURRENT_FILE = 1 };
+int ReportLine(int kind, const char* text);
+
 struct ShellEvent {
     int kind;            // OUT_RESULT or OUT_CURRENT_FILE
     std::string text;
