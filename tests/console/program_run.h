@@ -1,7 +1,7 @@
 // Runs the built `trawlex` as the console tests need it: standard output
 // into a pipe, a file or a pseudo-terminal, standard error into a pipe or a
 // pseudo-terminal, an environment of its own, Ctrl-C sent once it has read
-// so much; what it wrote to either stream, and how it ended.
+// so much; what it wrote to either stream, how it ended, and its peak memory.
 #ifndef TRAWLEX_TESTS_CONSOLE_PROGRAM_RUN_H
 #define TRAWLEX_TESTS_CONSOLE_PROGRAM_RUN_H
 
@@ -25,6 +25,11 @@ struct Outcome {
     std::string err;
     int exitCode = -1;  // -1 when it ended by a signal
     int signal = 0;
+    long peakKiB = 0;   // the program's peak resident size
+    // What it wrote and how it ended; its memory aside.
+    bool operator==(const Outcome& o) const {
+        return out == o.out && err == o.err && exitCode == o.exitCode && signal == o.signal;
+    }
 };
 
 Outcome RunProgram(const std::vector<std::string>& args, const RunSetup& setup = RunSetup());

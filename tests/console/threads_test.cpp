@@ -4,14 +4,8 @@
 // status must be those of -j 1; and peak memory stays small.
 #include <gtest/gtest.h>
 
-#include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <stdio.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,97 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "console/program_run.h"
 #include "support/temp_tree.h"
 
 namespace {
-
-const char* const kProgram = TRAWLEX_PROGRAM;
-
-struct RunSetup {
-    std::string cwd;
-    const char* stdoutPath = nullptr;   // standard output opened from this path
-    bool readerGone = false;            // standard output is a pipe nobody reads
-    bool ignoreSigpipe = false;         // so that writing to it fails instead
-    long long interruptAfterRead = -1;  // one SIGINT once the program has read this much
-};
-
-struct Outcome {
-    std::string out, err;
-    int exitCode = -1;
-    int signal = 0;
-    long peakKiB = 0;
-    bool operator==(const Outcome& o) const {
-        return out == o.out && err == o.err && exitCode == o.exitCode && signal == o.signal;
-    }
-};
-
-long long BytesRead(pid_t pid) {
-    char path[64];
-    snprintf(path, sizeof path, "/proc/%d/io", (int)pid);
-    FILE* f = fopen(path, "r");
-    if (!f) return 0;
-    char key[32];
-    long long value = 0, rchar = 0;
-    while (fscanf(f, "%31s %lld", key, &value) == 2) {
-        if (std::string(key) == "rchar:") rchar = value;
-    }
-    fclose(f);
-    return rchar;
-}
-
-Outcome RunProgram(const std::vector<std::string>& args, const RunSetup& setup) {
-    Outcome result;
-    int outPipe[2] = {-1, -1}, errPipe[2];
-    if (!setup.stdoutPath && pipe(outPipe) != 0) return result;
-    if (pipe(errPipe) != 0) return result;
-    if (setup.readerGone) {
-        close(outPipe[0]);
-        outPipe[0] = -1;
-    }
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(setup.cwd.c_str()) != 0) _exit(120);
-        dup2(setup.stdoutPath ? open(setup.stdoutPath, O_WRONLY) : outPipe[1], 1);
-        dup2(errPipe[1], 2);
-        signal(SIGPIPE, setup.ignoreSigpipe ? SIG_IGN : SIG_DFL);
-        signal(SIGINT, SIG_DFL);
-        std::vector<char*> argv = {const_cast<char*>(kProgram)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(kProgram, argv.data());
-        _exit(121);
-    }
-    if (outPipe[1] >= 0) close(outPipe[1]);
-    close(errPipe[1]);
-    int fds[2] = {outPipe[0], errPipe[0]};
-    bool interrupted = setup.interruptAfterRead < 0;
-    char chunk[65536];
-    while (fds[0] >= 0 || fds[1] >= 0) {
-        struct pollfd p[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
-        if (poll(p, 2, 5) < 0 && errno != EINTR) break;
-        for (int i = 0; i < 2; i++) {
-            if (fds[i] < 0 || !(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            ssize_t n = read(fds[i], chunk, sizeof chunk);
-            if (n > 0) {
-                (i == 0 ? result.out : result.err).append(chunk, (size_t)n);
-            } else {
-                close(fds[i]);
-                fds[i] = -1;
-            }
-        }
-        if (!interrupted && BytesRead(pid) >= setup.interruptAfterRead) {
-            kill(pid, SIGINT);
-            interrupted = true;
-        }
-    }
-    int status = 0;
-    struct rusage usage;
-    wait4(pid, &status, 0, &usage);
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-    result.peakKiB = usage.ru_maxrss;
-    return result;
-}
 
 std::vector<std::string> With(std::vector<std::string> args, const std::string& threads) {
     args.insert(args.begin(), threads);
@@ -222,7 +129,7 @@ TEST_F(ThreadsTest, FailedWritesEndAsWithOneThread) {
     // A reader that has gone: a write error, or with SIGPIPE as it comes the
     // quiet end by that signal, whichever thread writes.
     RunSetup gone = Here();
-    gone.readerGone = true;
+    gone.stdoutReaderGone = true;
     gone.ignoreSigpipe = true;
     RunSetup quiet = gone;
     quiet.ignoreSigpipe = false;
@@ -278,6 +185,7 @@ TEST_F(ThreadsTest, CtrlCEndsOnAPrefixOfTheOneThreadOutput) {
         Outcome full = RunProgram({"-j1", fast, "hello", "m"}, Here());
         ASSERT_EQ(full.exitCode, 0);
         RunSetup s = Here();
+        s.interrupts = 1;
         s.interruptAfterRead = 64 << 20;
         Outcome cut = RunProgram({"-j8", fast, "hello", "m"}, s);
         EXPECT_EQ(cut.exitCode, 130);
