@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/clipboard_text.h"
 #include "support/ne_reader.h"
 
 #include <algorithm>
@@ -510,26 +511,6 @@ TEST_F(Trawlex16, StopEndsTheRunWithItsTerminatedLine) {
 }
 
 // ---------------------------------------------------------------- acting on result lines
-
-std::string ClipboardText() {
-    std::string text;
-    if (!OpenClipboard(NULL)) return "<no clipboard>";
-    HANDLE data = GetClipboardData(CF_TEXT);
-    if (data != NULL) {
-        const char* p = (const char*)GlobalLock(data);
-        if (p != nullptr) text = p;
-        GlobalUnlock(data);
-    }
-    CloseClipboard();
-    return text;
-}
-
-void EmptyTheClipboard() {
-    if (OpenClipboard(NULL)) {
-        EmptyClipboard();
-        CloseClipboard();
-    }
-}
 
 int LineIndex(const std::vector<std::string>& lines, const std::string& start) {
     for (size_t i = 0; i < lines.size(); i++)

@@ -15,6 +15,7 @@
 #include "resources/resource_ids.h"
 #include "shell/dialog_driver.h"
 #include "shell/result_actions.h"
+#include "support/clipboard_text.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -62,26 +63,6 @@ bool WaitFor(const std::function<bool()>& done, int ms) {
         if (waited >= ms) return false;
         Pump();
         Sleep(50);
-    }
-}
-
-std::string ClipboardText() {
-    std::string text;
-    if (!OpenClipboard(NULL)) return "<no clipboard>";
-    HANDLE data = GetClipboardData(CF_TEXT);
-    if (data != NULL) {
-        const char* p = (const char*)GlobalLock(data);
-        if (p != nullptr) text = p;
-        GlobalUnlock(data);
-    }
-    CloseClipboard();
-    return text;
-}
-
-void EmptyTheClipboard() {
-    if (OpenClipboard(NULL)) {
-        EmptyClipboard();
-        CloseClipboard();
     }
 }
 
