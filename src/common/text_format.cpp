@@ -51,28 +51,62 @@ int CopyText(char* dest, unsigned size, const char* source) {
     return source[i] != '\0';
 }
 
-char* AbbreviatePath(char* dest, const char* source, unsigned limit, int head,
-                     const char* suffix, unsigned suffix_length) {
-    unsigned n = TextLength(source);
-    unsigned written;
-    if (n < limit) {
-        for (unsigned i = 0; i <= n; i++) dest[i] = source[i];
-        written = n;
+namespace {
+
+// A path and what follows it inside the fitting, taken as one text.
+struct JoinedText {
+    const char* parts[3];
+    unsigned lengths[3];
+    unsigned total;
+};
+
+// Writes `count` characters of the joined text from `from`; only those are read.
+void OutJoined(OutText* out, const JoinedText* joined, unsigned from, unsigned count) {
+    for (int i = 0; i < 3 && count > 0; i++) {
+        unsigned length = joined->lengths[i];
+        if (from >= length) {
+            from -= length;
+            continue;
+        }
+        unsigned part = length - from < count ? length - from : count;
+        OutChars(out, joined->parts[i] + from, part);
+        count -= part;
+        from = 0;
+    }
+}
+
+}  // namespace
+
+unsigned AbbreviatePath(OutText* out, const char* head, const char* tail, const char* suffix,
+                        unsigned limit, unsigned keep) {
+    JoinedText joined;
+    joined.parts[0] = head;
+    joined.parts[1] = tail;
+    joined.parts[2] = suffix;
+    joined.total = 0;
+    for (int i = 0; i < 3; i++) {
+        joined.lengths[i] = TextLength(joined.parts[i]);
+        joined.total += joined.lengths[i];
+    }
+    unsigned start = out->length;
+    unsigned path = joined.lengths[0] + joined.lengths[1];
+    unsigned pathEnd;
+    if (joined.total < limit) {
+        OutJoined(out, &joined, 0, joined.total);
+        pathEnd = start + path;
     } else {
-        unsigned kept_head = (unsigned)head;
-        unsigned tail = limit - kept_head - 4;
-        unsigned at = 0;
-        for (unsigned i = 0; i < kept_head; i++) dest[at++] = source[i];
-        for (unsigned i = 0; i < 4; i++) dest[at++] = '.';
-        for (unsigned i = 0; i < tail; i++) dest[at++] = source[n - tail + i];
-        dest[at] = '\0';
-        written = limit;
+        unsigned tailKept = limit - keep - 4;
+        unsigned tailFrom = joined.total - tailKept;
+        OutJoined(out, &joined, 0, keep);
+        OutString(out, "....");
+        OutJoined(out, &joined, tailFrom, tailKept);
+        if (path <= keep) {
+            pathEnd = start + path;
+        } else if (path >= tailFrom) {
+            pathEnd = start + keep + 4 + (path - tailFrom);
+        } else {
+            pathEnd = start + keep + 4;   // the path ends inside the cut
+        }
     }
-    dest += written;
-    if (suffix_length != 0) {
-        for (unsigned i = 0; i < suffix_length; i++) dest[i] = suffix[i];
-        dest += suffix_length;
-        *dest = '\0';
-    }
-    return dest;
+    return pathEnd < out->length ? pathEnd : out->length;
 }

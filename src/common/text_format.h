@@ -24,11 +24,13 @@ unsigned TextLength(const char* text);
 // Copies at most size - 1 characters and terminates; returns 1 when the text was cut.
 int CopyText(char* dest, unsigned size, const char* source);
 
-// Fits a path into `limit` characters by cutting out its middle ("....").
-// The destination needs room for limit + suffix_length + 1 bytes.
-// Returns the position of the terminator written.
-char* AbbreviatePath(char* dest, const char* source, unsigned limit, int head,
-                     const char* suffix, unsigned suffix_length);
+// Appends head, tail and suffix taken as one text, fitted into `limit`
+// characters: whole when shorter, else its first `keep` characters, "....",
+// and its last ones, `limit` in all. Only the kept characters are read, so
+// parts of any length may be given. Returns the position in out where the
+// path (head and tail) ends; inside a cut, just after the dots.
+unsigned AbbreviatePath(OutText* out, const char* head, const char* tail, const char* suffix,
+                        unsigned limit, unsigned keep);
 
 // Fitting widths: lines of the results list, and the current-file label.
 enum {

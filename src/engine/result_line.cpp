@@ -7,76 +7,16 @@
 
 namespace {
 
-// A path and what follows it inside the fitting, taken as one text.
-struct JoinedText {
-    const char* parts[3];
-    unsigned lengths[3];
-    unsigned total;
-};
-
-void JoinParts(JoinedText* joined, const char* head, const char* tail, const char* suffix) {
-    joined->parts[0] = head;
-    joined->parts[1] = tail;
-    joined->parts[2] = suffix;
-    joined->total = 0;
-    for (int i = 0; i < 3; i++) {
-        joined->lengths[i] = TextLength(joined->parts[i]);
-        joined->total += joined->lengths[i];
-    }
-}
-
-// Writes `count` characters of the joined text from `from`; only those are read.
-void OutJoined(OutText* out, const JoinedText* joined, unsigned from, unsigned count) {
-    for (int i = 0; i < 3 && count > 0; i++) {
-        unsigned length = joined->lengths[i];
-        if (from >= length) {
-            from -= length;
-            continue;
-        }
-        unsigned part = length - from < count ? length - from : count;
-        OutChars(out, joined->parts[i] + from, part);
-        count -= part;
-        from = 0;
-    }
-}
-
-// Writes the joined text, whole below `width` characters, else its first
-// `head` characters, "....", and its last ones, `width` in all (the rule of
-// AbbreviatePath). The end of the path (the first two parts) goes to *pathEnd.
-void OutFitted(OutText* out, const JoinedText* joined, unsigned width, unsigned head,
-               unsigned* pathEnd) {
-    unsigned start = out->length;
-    unsigned path = joined->lengths[0] + joined->lengths[1];
-    if (joined->total < width) {
-        OutJoined(out, joined, 0, joined->total);
-        *pathEnd = start + path;
-        return;
-    }
-    unsigned tailKept = width - head - 4;
-    unsigned tailFrom = joined->total - tailKept;
-    OutJoined(out, joined, 0, head);
-    OutString(out, "....");
-    OutJoined(out, joined, tailFrom, tailKept);
-    if (path <= head) {
-        *pathEnd = start + path;
-    } else if (path >= tailFrom) {
-        *pathEnd = start + head + 4 + (path - tailFrom);
-    } else {
-        *pathEnd = start + head + 4;   // the path ends inside the cut
-    }
-    if (*pathEnd > out->length) *pathEnd = out->length;
-}
-
 // The path with `suffix` (part of the fitting when fitted), into spans.
 void OutPath(OutText* out, const ResultValues* result, const char* suffix, int fit,
              unsigned width, unsigned head, ResultSpans* spans) {
-    JoinedText joined;
-    JoinParts(&joined, result->path_head, result->path_tail ? result->path_tail : "", suffix);
+    const char* tail = result->path_tail ? result->path_tail : "";
     spans->path_start = out->length;
     if (fit) {
-        OutFitted(out, &joined, width, head, &spans->path_end);
+        spans->path_end = AbbreviatePath(out, result->path_head, tail, suffix, width, head);
     } else {
-        OutJoined(out, &joined, 0, joined.lengths[0] + joined.lengths[1]);
+        OutString(out, result->path_head);
+        OutString(out, tail);
         spans->path_end = out->length;
         OutString(out, suffix);
     }

@@ -68,6 +68,9 @@ TEST(Profile16, LongestResultLineFits) {
     EXPECT_GE(RESULT_LINE_SIZE, RESULT_PATH_WIDTH + 3 + 14 + 4 + 128 + 4 + 1);
     std::string path(MAX_PATH, 'x');
     char fitted[RESULT_PATH_WIDTH + 1];
-    AbbreviatePath(fitted, path.c_str(), RESULT_PATH_WIDTH, RESULT_PATH_HEAD, "", 0);
+    OutText out;
+    OutBegin(&out, fitted, sizeof fitted);
+    AbbreviatePath(&out, path.c_str(), "", "", RESULT_PATH_WIDTH, RESULT_PATH_HEAD);
+    EXPECT_EQ(0, out.cut);
     EXPECT_EQ((size_t)RESULT_PATH_WIDTH, strlen(fitted));
 }

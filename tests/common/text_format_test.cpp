@@ -8,10 +8,15 @@ namespace {
 
 std::string Fit(const std::string& source, unsigned limit, int head, const char* suffix,
                 unsigned suffix_length, size_t* returned_at = nullptr) {
+    // A marker after the fitted path, as match and header lines have it.
     char dest[400];
-    char* end = AbbreviatePath(dest, source.c_str(), limit, head, suffix, suffix_length);
-    if (returned_at) *returned_at = (size_t)(end - dest);
-    EXPECT_EQ(*end, '\0');
+    OutText out;
+    OutBegin(&out, dest, sizeof dest);
+    unsigned pathEnd = AbbreviatePath(&out, source.c_str(), "", "", limit, (unsigned)head);
+    EXPECT_EQ(pathEnd, out.length);
+    OutChars(&out, suffix, suffix_length);
+    if (returned_at) *returned_at = out.length;
+    EXPECT_EQ(dest[out.length], '\0');
     return dest;
 }
 
