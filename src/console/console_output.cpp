@@ -187,6 +187,8 @@ void ConsoleProgressTick() {
     ProgressPending = 0;
 }
 
+int ConsoleShowsProgress() { return StderrIsTerminal; }
+
 void ConsoleShowCurrentFile(const char* text) {
     if (!StderrIsTerminal) return;
     OutText out;

@@ -35,6 +35,9 @@ int ConsoleFlushResults();
 // The errno of the failed standard-output write, or 0 when none failed.
 int ConsoleWriteError();
 
+// Nonzero when the progress line is drawn: standard error is a terminal.
+int ConsoleShowsProgress();
+
 // Makes `text` the progress line's (drawn only when standard error is a terminal).
 void ConsoleShowCurrentFile(const char* text);
 

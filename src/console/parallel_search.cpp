@@ -7,6 +7,7 @@
 #include "console/parallel_search.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 
 #include "common/text_format.h"
@@ -45,6 +46,11 @@ int WorkerPump(void* context, int mode) {
 void* WorkerMain(void* argument) {
     Worker* worker = (Worker*)argument;
     pthread_setname_np(pthread_self(), "trawlex-scan");   // told apart in a profile
+    // Every scan opens and closes a file, and with one descriptor table for
+    // all threads each of those takes the same kernel lock. A worker's own
+    // copy of the table spares that; the output descriptors in it refer to
+    // the same open output, and nothing the worker opens is anyone else's.
+    unshare(CLONE_FILES);
     ResultSink sink = {WorkerReport, WorkerPump, worker};
     OrderedEntry* entry = 0;
     for (;;) {

@@ -7,7 +7,10 @@
 // is reproducible and the editions agree. The block is taken through
 // Platform->take, so a layer wrapped around this one sees (and may refuse) it.
 // The listing closed last may serve the next enumeration of the same
-// directory, when nothing in it has changed (see KeptList).
+// directory, when nothing in it has changed (see KeptList). An open listing
+// keeps its directory's descriptor, and a directory below it is opened
+// relative to that (see HeldDirs), so the kernel looks up one name instead
+// of the whole path again.
 //
 // Attributes: a name beginning with a dot is hidden; anything that is neither
 // a regular file nor a directory (FIFO, socket, device, a dangling link) is a
@@ -46,6 +49,7 @@ struct DirStamp {
 // reported it, then `filled` offsets of the names from the characters' start.
 // Offsets, not pointers, so that the block can be copied as it is.
 struct NameList {
+    int fd;                  // the directory, open while the listing is held; -1 when closed
     unsigned filled;         // names held, sorted
     unsigned prefixLength;   // the directory prefix, trailing separator included
     unsigned offsetsAt;      // where the offsets begin, from the block's start
@@ -94,16 +98,79 @@ int SameStamp(const DirStamp* a, const DirStamp* b) {
 // directory whose both times lay KEEP_AGE_SECONDS back when it was read is
 // kept; any later change gives a later time, and the stamp differs.
 enum { KEPT_LIST_SIZE = 65536, KEEP_AGE_SECONDS = 3 };
+// The kept copy takes over the listing's descriptor, which the enumeration
+// that takes the copy holds in turn; so at most one descriptor stays open
+// between enumerations.
 unsigned KeptList[KEPT_LIST_SIZE / sizeof(unsigned)];
 unsigned KeptBytes;   // 0: nothing kept
 
-void KeepList(const NameList* list) {
-    unsigned bytes = ListBytes(list);
+void CloseListFd(NameList* list) {
+    if (list->fd >= 0) close(list->fd);
+    list->fd = -1;
+}
+
+void DropKept() {
+    if (KeptBytes != 0) CloseListFd((NameList*)KeptList);
     KeptBytes = 0;
-    if (!list->keepable || bytes > sizeof KeptList) return;
+}
+
+// Keeps the listing an enumeration closes, or closes its descriptor.
+void KeepList(NameList* list) {
+    unsigned bytes = ListBytes(list);
+    DropKept();
+    if (!list->keepable || bytes > sizeof KeptList) {
+        CloseListFd(list);
+        return;
+    }
     memcpy(KeptList, list, bytes);
     ((NameList*)KeptList)->keepable = 0;   // a copy serves one enumeration only
+    list->fd = -1;
     KeptBytes = bytes;
+}
+
+// The descriptors of the directories whose listings are open, newest last.
+// The walk holds one per level it is in, so only the first HELD_DIRS_MAX
+// levels keep theirs: deeper ones are opened from the deepest held one.
+enum { HELD_DIRS_MAX = 32 };
+NameList* HeldDirs[HELD_DIRS_MAX];
+unsigned HeldCount;
+
+// The list takes a place among the held ones, or gives its descriptor up.
+void HoldList(NameList* list) {
+    if (list->fd < 0) return;
+    if (HeldCount == HELD_DIRS_MAX) {
+        CloseListFd(list);
+        return;
+    }
+    HeldDirs[HeldCount++] = list;
+}
+
+void UnholdList(const NameList* list) {
+    for (unsigned i = HeldCount; i-- > 0;) {
+        if (HeldDirs[i] != list) continue;
+        for (unsigned j = i; j + 1 < HeldCount; j++) HeldDirs[j] = HeldDirs[j + 1];
+        HeldCount--;
+        return;
+    }
+}
+
+// Where to look up the directory `dir` (as DirectoryText gives it, from the
+// first `prefixLength` characters of a pattern): the descriptor of the
+// deepest held directory above it and the rest of the text below that one,
+// or the current directory and the whole text. Held prefixes end with a
+// separator and are never empty; a rest that begins with another separator
+// would be taken from the root, so that one does not count.
+int LookUpBase(const char* dir, unsigned prefixLength, unsigned* restAt) {
+    *restAt = 0;
+    for (unsigned i = HeldCount; i-- > 0;) {
+        const NameList* held = HeldDirs[i];
+        unsigned length = held->prefixLength;
+        if (length == 0 || length >= prefixLength || dir[length] == PATH_SEPARATOR) continue;
+        if (memcmp(ListChars((NameList*)held), dir, length) != 0) continue;
+        *restAt = length;
+        return held->fd;
+    }
+    return AT_FDCWD;
 }
 
 // The directory that the first `prefixLength` characters of `pattern` name,
@@ -123,22 +190,33 @@ int DirectoryText(const char* pattern, unsigned prefixLength, char* dir, unsigne
 // A copy of the kept listing when it is that of the directory `dir`, which
 // `pattern`'s first prefixLength characters name, and the directory is as it
 // was; PLAT_OK, PLAT_NO_MEMORY, or PLAT_FAILED when none is kept for it. The
-// kept listing is dropped either way.
+// kept listing is dropped either way. The directory is looked up by its name
+// again, not through the kept descriptor, so one moved into its place counts
+// as another.
 int TakeKeptList(const char* pattern, unsigned prefixLength, const char* dir, PlatFind* find) {
     unsigned bytes = KeptBytes;
-    KeptBytes = 0;
     if (bytes == 0) return PLAT_FAILED;
     NameList* kept = (NameList*)KeptList;
-    if (kept->prefixLength != prefixLength || memcmp(ListChars(kept), pattern, prefixLength) != 0)
-        return PLAT_FAILED;
-    struct stat info;
-    DirStamp now;
-    if (stat(dir, &info) != 0) return PLAT_FAILED;   // read again, for the reason
-    StampOf(&info, &now);
-    if (!SameStamp(&now, &kept->stamp)) return PLAT_FAILED;
-    NameList* list = (NameList*)Platform->take(bytes);
-    if (!list) return PLAT_NO_MEMORY;
+    int same = 0;
+    if (kept->prefixLength == prefixLength && memcmp(ListChars(kept), pattern, prefixLength) == 0) {
+        struct stat info;
+        DirStamp now;
+        unsigned restAt;
+        int base = LookUpBase(dir, prefixLength, &restAt);
+        // A failed look-up reads again, for the reason.
+        if (fstatat(base, dir + restAt, &info, 0) == 0) {
+            StampOf(&info, &now);
+            same = SameStamp(&now, &kept->stamp);
+        }
+    }
+    NameList* list = same ? (NameList*)Platform->take(bytes) : 0;
+    if (!list) {
+        DropKept();
+        return same ? PLAT_NO_MEMORY : PLAT_FAILED;
+    }
     memcpy(list, kept, bytes);
+    KeptBytes = 0;   // the descriptor went with the copy
+    HoldList(list);
     find->handle = list;
     find->position = 0;
     return PLAT_OK;
@@ -236,24 +314,89 @@ int CompareNames(const void* left, const void* right) {
     return strcmp((const char*)a, (const char*)b);
 }
 
+// A listing being read: its block, the block's size, the characters used
+// and the names counted so far.
+struct ListBuilder {
+    NameList* list;
+    unsigned size, used, count;
+};
+
+// Adds one name with the type byte before it, growing the block when the
+// name and, behind the names, one offset per name would not fit. 0, or
+// PLAT_NO_MEMORY (the block is then released).
+int AddName(ListBuilder* builder, unsigned char type, const char* name) {
+    unsigned n = (unsigned)strlen(name) + 1;
+    unsigned need = (unsigned)sizeof(NameList) + builder->used + 1 + n + (unsigned)sizeof(unsigned) +
+                    (builder->count + 1) * (unsigned)sizeof(unsigned);
+    if (need > builder->size) {
+        unsigned larger = builder->size * 2 > need ? builder->size * 2 : need * 2;
+        NameList* grown = (NameList*)Platform->take(larger);
+        if (!grown) {
+            Platform->release(builder->list);
+            builder->list = 0;
+            return PLAT_NO_MEMORY;
+        }
+        memcpy(grown, builder->list, sizeof(NameList) + builder->used);
+        Platform->release(builder->list);
+        builder->list = grown;
+        builder->size = larger;
+    }
+    char* chars = ListChars(builder->list);
+    chars[builder->used] = (char)type;
+    memcpy(chars + builder->used + 1, name, n);
+    builder->used += 1 + n;
+    builder->count++;
+    return 0;
+}
+
+// Reads every name of the open directory `fd` into the builder: 0, or a reason.
+int ReadNames(int fd, ListBuilder* builder) {
+    // As large as the C library's own directory buffer: most directories
+    // come in one read, and the next one says the end.
+    enum { RECORDS_SIZE = 32768 };
+    alignas(struct dirent64) char records[RECORDS_SIZE];
+    for (;;) {
+        ssize_t got = getdents64(fd, records, sizeof records);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return ReasonOf(errno, PLAT_FAILED);
+        if (got == 0) return 0;
+        for (ssize_t at = 0; at < got;) {
+            const struct dirent64* item = (const struct dirent64*)(records + at);
+            at += item->d_reclen;
+            if (IsSelfOrParent(item->d_name)) continue;
+            int reason = AddName(builder, item->d_type, item->d_name);
+            if (reason != 0) return reason;
+        }
+    }
+}
+
 // Reads the directory named by the first `prefixLength` characters of `pattern`.
 // `dir` is that directory as DirectoryText gives it.
 int OpenList(const char* pattern, unsigned prefixLength, const char* dir, PlatFind* find) {
-    DIR* stream = opendir(dir);
-    if (!stream) return ReasonOf(errno, PLAT_PATH_NOT_FOUND);
+    unsigned restAt;
+    int base = LookUpBase(dir, prefixLength, &restAt);
+    int fd;
+    do {
+        fd = openat(base, dir + restAt, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return ReasonOf(errno, PLAT_PATH_NOT_FOUND);
     // The stamp comes before the names, so a change while they are read
     // shows as a later stamp, never as names older than the stamp.
     struct timespec now;
     struct stat info;
-    int stamped = clock_gettime(CLOCK_REALTIME, &now) == 0 && fstat(dirfd(stream), &info) == 0;
+    int stamped = clock_gettime(CLOCK_REALTIME, &now) == 0 && fstat(fd, &info) == 0;
 
-    unsigned size = LIST_FIRST_SIZE;
-    if (size < sizeof(NameList) + prefixLength + 1) size = (unsigned)sizeof(NameList) + prefixLength + 1;
-    NameList* list = (NameList*)Platform->take(size);
-    if (!list) {
-        closedir(stream);
+    ListBuilder builder;
+    builder.size = LIST_FIRST_SIZE;
+    if (builder.size < sizeof(NameList) + prefixLength + 1)
+        builder.size = (unsigned)sizeof(NameList) + prefixLength + 1;
+    builder.list = (NameList*)Platform->take(builder.size);
+    if (!builder.list) {
+        close(fd);
         return PLAT_NO_MEMORY;
     }
+    NameList* list = builder.list;
+    list->fd = -1;
     list->filled = 0;
     list->prefixLength = prefixLength;
     list->keepable = 0;
@@ -262,54 +405,39 @@ int OpenList(const char* pattern, unsigned prefixLength, const char* dir, PlatFi
         list->keepable = list->stamp.modifiedSeconds + KEEP_AGE_SECONDS < (int64_t)now.tv_sec &&
                          list->stamp.changedSeconds + KEEP_AGE_SECONDS < (int64_t)now.tv_sec;
     }
+    memcpy(ListChars(list), pattern, prefixLength);
+    ListChars(list)[prefixLength] = '\0';
+    builder.used = prefixLength + 1;
+    builder.count = 0;
+    int reason = ReadNames(fd, &builder);
+    list = builder.list;
+    if (reason == 0 && builder.count == 0) reason = PLAT_FILE_NOT_FOUND;
+    if (reason != 0) {
+        if (list) Platform->release(list);
+        close(fd);
+        return reason;
+    }
     char* chars = ListChars(list);
-    memcpy(chars, pattern, prefixLength);
-    chars[prefixLength] = '\0';
-    unsigned used = prefixLength + 1;
-    unsigned count = 0;
-    struct dirent* item;
-    while ((item = readdir(stream)) != 0) {
-        if (IsSelfOrParent(item->d_name)) continue;
-        unsigned n = (unsigned)strlen(item->d_name) + 1;
-        // Room for this name and, behind the names, one offset per name.
-        unsigned need = (unsigned)sizeof(NameList) + used + 1 + n + (unsigned)sizeof(unsigned) +
-                        (count + 1) * (unsigned)sizeof(unsigned);
-        if (need > size) {
-            unsigned larger = size * 2 > need ? size * 2 : need * 2;
-            NameList* grown = (NameList*)Platform->take(larger);
-            if (!grown) {
-                Platform->release(list);
-                closedir(stream);
-                return PLAT_NO_MEMORY;
-            }
-            memcpy(grown, list, sizeof(NameList) + used);
-            Platform->release(list);
-            list = grown;
-            size = larger;
-            chars = ListChars(list);
-        }
-        chars[used] = (char)item->d_type;   // the byte before each name
-        memcpy(chars + used + 1, item->d_name, n);
-        used += 1 + n;
-        count++;
-    }
-    closedir(stream);
-    if (count == 0) {
-        Platform->release(list);
-        return PLAT_FILE_NOT_FOUND;
-    }
-    unsigned at = (unsigned)sizeof(NameList) + used;
+    unsigned at = (unsigned)sizeof(NameList) + builder.used;
     list->offsetsAt = (at + (unsigned)sizeof(unsigned) - 1) / (unsigned)sizeof(unsigned) *
                       (unsigned)sizeof(unsigned);
     unsigned* offsets = ListOffsets(list);
     unsigned filled = 0;
-    for (unsigned name = prefixLength + 1; filled < count; filled++) {
+    for (unsigned name = prefixLength + 1; filled < builder.count; filled++) {
         offsets[filled] = name + 1;
         name += 1 + (unsigned)strlen(chars + name + 1) + 1;
     }
     list->filled = filled;
     SortChars = chars;
     qsort(offsets, filled, sizeof(unsigned), CompareNames);
+    // The empty prefix is the current directory, which a held descriptor
+    // would pin: that one is never held.
+    if (prefixLength > 0) {
+        list->fd = fd;
+        HoldList(list);
+    } else {
+        close(fd);
+    }
     find->handle = list;
     find->position = 0;
     SetListEntry(find);
@@ -344,7 +472,7 @@ int PosixFindFirst(const char* pattern, PlatFind* find) {
     if (strcmp(pattern + prefixLength, ALL_FILES_PATTERN) == 0) {
         char dir[LOCAL_PATH_SIZE];
         if (DirectoryText(pattern, prefixLength, dir, sizeof dir) != 0) {
-            KeptBytes = 0;
+            DropKept();
             return PLAT_FAILED;
         }
         int reason = TakeKeptList(pattern, prefixLength, dir, find);
@@ -352,7 +480,7 @@ int PosixFindFirst(const char* pattern, PlatFind* find) {
         if (reason != PLAT_FAILED) return reason;
         return OpenList(pattern, prefixLength, dir, find);
     }
-    KeptBytes = 0;
+    DropKept();
     return LookUpExact(pattern, prefixLength, find);
 }
 
@@ -366,8 +494,10 @@ int PosixFindNext(PlatFind* find) {
 
 void PosixFindClose(PlatFind* find) {
     if (find->handle) {
-        KeepList((const NameList*)find->handle);
-        Platform->release(find->handle);
+        NameList* list = (NameList*)find->handle;
+        UnholdList(list);
+        KeepList(list);
+        Platform->release(list);
     }
     find->handle = 0;
     find->position = 0;

@@ -87,6 +87,38 @@ TEST(DirectoryListing, ADirectoryChangedAMomentAgoIsReadEachTime) {
     EXPECT_EQ(Unbalanced(), "");
 }
 
+// A directory below one whose listing is open is opened from that one's
+// descriptor; every spelling of its path must still name what the path names.
+TEST(DirectoryListing, ADirectoryBelowAnOpenListingIsTheOneItsPathNames) {
+    ScopedFaultPlatform faults;
+    TempTree tree;
+    tree.File("d/sub/in-sub", "");
+    tree.File("d/sub2/in-sub2", "");
+    tree.File("top-level", "");
+    ASSERT_EQ(tree.Root()[0], PATH_SEPARATOR);
+    const std::string d = tree.Path("d");
+    const struct {
+        std::string below;   // the directory's path, from the open one's
+        std::vector<std::string> entries;
+    } cases[] = {
+        {d + "/sub", {"in-sub"}},
+        {d + "//sub", {"in-sub"}},
+        {d + "/./sub", {"in-sub"}},
+        {d + "/sub/../sub2", {"in-sub2"}},
+        {d + "/..", {"d/", "top-level"}},
+    };
+    for (const auto& c : cases) {
+        std::string pattern = d + PATH_SEPARATOR_TEXT + ALL_FILES_PATTERN;
+        PlatFind outer;
+        ASSERT_EQ(Platform->find_first(pattern.c_str(), &outer), PLAT_OK);
+        Listing inner = Enumerate(Native(c.below));
+        EXPECT_EQ(inner.reason, PLAT_OK) << c.below;
+        EXPECT_EQ(inner.entries, c.entries) << c.below;
+        Platform->find_close(&outer);
+    }
+    EXPECT_EQ(Unbalanced(), "");
+}
+
 // Directories whose times lie this far back count as settled: further than
 // the layer's own margin for file systems that keep times in coarse steps.
 enum { SETTLED_SECONDS = 5 };

@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -13,9 +15,13 @@ PlatformFaults Plan;
 PlatformCounts Tally;
 std::set<void*> LiveBlocks;
 std::set<PlatFind*> LiveFinds;
-std::set<PlatFile> LiveFiles;
-std::map<PlatFile, uint64_t> Positions;   // with phantom bytes: where each file stands
-std::set<PlatFile> FailingFiles;          // opened from Plan.fail_read_path
+// A handle is a descriptor, and each scanning thread may have a descriptor
+// table of its own: a file is known by its handle and the thread that holds it.
+typedef std::pair<std::thread::id, PlatFile> FileKey;
+FileKey Key(PlatFile file) { return FileKey(std::this_thread::get_id(), file); }
+std::set<FileKey> LiveFiles;
+std::map<FileKey, uint64_t> Positions;   // with phantom bytes: where each file stands
+std::set<FileKey> FailingFiles;          // opened from Plan.fail_read_path
 
 // Scans may run on several threads: the books are kept under one lock, which
 // is never held across a call of the real layer (that may call back in).
@@ -106,9 +112,9 @@ int FaultOpenRead(const char* path, PlatFile* file) {
     int reason = Real->open_read(path, file);
     Hold hold(Books);
     if (reason == PLAT_OK) {
-        LiveFiles.insert(*file);
-        Positions[*file] = 0;
-        if (!Plan.fail_read_path.empty() && Plan.fail_read_path == path) FailingFiles.insert(*file);
+        LiveFiles.insert(Key(*file));
+        Positions[Key(*file)] = 0;
+        if (!Plan.fail_read_path.empty() && Plan.fail_read_path == path) FailingFiles.insert(Key(*file));
     }
     Tally.live_files = (long)LiveFiles.size();
     return reason;
@@ -118,8 +124,8 @@ int FaultRead(PlatFile file, void* buffer, unsigned size, unsigned* got) {
     uint64_t at;
     {
         Hold hold(Books);
-        if (LiveFiles.count(file) == 0) Tally.misuses++;
-        if (Fails(&Tally.reads, Plan.fail_read) || FailingFiles.count(file) != 0) {
+        if (LiveFiles.count(Key(file)) == 0) Tally.misuses++;
+        if (Fails(&Tally.reads, Plan.fail_read) || FailingFiles.count(Key(file)) != 0) {
             *got = 0;
             return PLAT_FAILED;
         }
@@ -128,28 +134,28 @@ int FaultRead(PlatFile file, void* buffer, unsigned size, unsigned* got) {
             return PLAT_OK;
         }
         if (Plan.read_limit != 0 && size > Plan.read_limit) size = Plan.read_limit;
-        at = Positions[file];
+        at = Positions[Key(file)];
         if (at < Plan.phantom_bytes) {
             if (size > Plan.phantom_bytes - at) size = (unsigned)(Plan.phantom_bytes - at);
             memset(buffer, '\n', size);
-            Positions[file] = at + size;
+            Positions[Key(file)] = at + size;
             *got = size;
             return PLAT_OK;
         }
     }
     int reason = Real->read(file, buffer, size, got);
     Hold hold(Books);
-    if (reason == PLAT_OK) Positions[file] = at + *got;
+    if (reason == PLAT_OK) Positions[Key(file)] = at + *got;
     return reason;
 }
 
 int FaultSeek(PlatFile file, uint32_t offset) {
     {
         Hold hold(Books);
-        if (LiveFiles.count(file) == 0) Tally.misuses++;
+        if (LiveFiles.count(Key(file)) == 0) Tally.misuses++;
         if (Tally.reads_before_seek < 0) Tally.reads_before_seek = Tally.reads;
         if (Fails(&Tally.seeks, Plan.fail_seek)) return PLAT_FAILED;
-        Positions[file] = offset;
+        Positions[Key(file)] = offset;
     }
     if (offset < Plan.phantom_bytes) return Real->seek(file, 0);
     return Real->seek(file, (uint32_t)(offset - Plan.phantom_bytes));
@@ -159,13 +165,13 @@ void FaultClose(PlatFile file) {
     {
         Hold hold(Books);
         Tally.closes++;
-        if (LiveFiles.erase(file) == 0) {
+        if (LiveFiles.erase(Key(file)) == 0) {
             Tally.misuses++;
             return;
         }
         Tally.live_files = (long)LiveFiles.size();
-        Positions.erase(file);
-        FailingFiles.erase(file);
+        Positions.erase(Key(file));
+        FailingFiles.erase(Key(file));
     }
     Real->close(file);
 }
