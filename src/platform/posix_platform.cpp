@@ -19,6 +19,7 @@
 // directory pass never enters it, so a link cannot make the walk loop. A link
 // named directly is looked up exactly and taken as its target.
 #include "platform/platform.h"
+#include "platform/name_list.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -34,57 +35,6 @@ namespace {
 // Local text for building "directory/name" when an entry is examined.
 enum { LOCAL_PATH_SIZE = 4096 };
 
-// What the directory was like when its listing was read: its identity and
-// the times at which its entries or its own attributes last changed. Adding,
-// removing or renaming an entry changes the modification time; anything that
-// sets that time back changes the change time.
-struct DirStamp {
-    uint64_t device, inode;
-    int64_t modifiedSeconds, changedSeconds;
-    long modifiedNanoseconds, changedNanoseconds;
-};
-
-// One enumeration's names: the header, the directory prefix and the names,
-// each terminated and each preceded by the entry's type byte as the directory
-// reported it, then `filled` offsets of the names from the characters' start.
-// Offsets, not pointers, so that the block can be copied as it is.
-struct NameList {
-    int fd;                  // the directory, open while the listing is held; -1 when closed
-    unsigned filled;         // names held, sorted
-    unsigned prefixLength;   // the directory prefix, trailing separator included
-    unsigned offsetsAt;      // where the offsets begin, from the block's start
-    unsigned keepable;       // read from the directory, which had long been unchanged
-    DirStamp stamp;          // the directory when it was read
-};
-
-// The first block of a listing; a larger directory grows it by doubling, so
-// the directory is read once.
-enum { LIST_FIRST_SIZE = 4096 };
-
-char* ListChars(NameList* list) { return (char*)(list + 1); }
-unsigned* ListOffsets(NameList* list) { return (unsigned*)((char*)list + list->offsetsAt); }
-// The whole listing: header, characters and offsets, nothing outside it.
-unsigned ListBytes(const NameList* list) {
-    return list->offsetsAt + list->filled * (unsigned)sizeof(unsigned);
-}
-
-void StampOf(const struct stat* info, DirStamp* stamp) {
-    stamp->device = (uint64_t)info->st_dev;
-    stamp->inode = (uint64_t)info->st_ino;
-    stamp->modifiedSeconds = (int64_t)info->st_mtim.tv_sec;
-    stamp->modifiedNanoseconds = (long)info->st_mtim.tv_nsec;
-    stamp->changedSeconds = (int64_t)info->st_ctim.tv_sec;
-    stamp->changedNanoseconds = (long)info->st_ctim.tv_nsec;
-}
-
-int SameStamp(const DirStamp* a, const DirStamp* b) {
-    return a->device == b->device && a->inode == b->inode &&
-           a->modifiedSeconds == b->modifiedSeconds &&
-           a->modifiedNanoseconds == b->modifiedNanoseconds &&
-           a->changedSeconds == b->changedSeconds &&
-           a->changedNanoseconds == b->changedNanoseconds;
-}
-
 // The walk enumerates each directory twice in a row, its files and then its
 // subdirectories. The listing that an enumeration closes last is kept here,
 // outside the heap, and the very next enumeration, if it is of the same
@@ -92,22 +42,13 @@ int SameStamp(const DirStamp* a, const DirStamp* b) {
 // of reading the directory again. Any other enumeration drops it. Attributes
 // are still looked at as each entry is reached.
 //
-// "As it was" rests on the directory's times, which file systems keep in
-// steps (a clock tick, up to two seconds on some): a change in the same step
-// as the one before it leaves them as they were. So only a listing of a
-// directory whose both times lay KEEP_AGE_SECONDS back when it was read is
-// kept; any later change gives a later time, and the stamp differs.
-enum { KEPT_LIST_SIZE = 65536, KEEP_AGE_SECONDS = 3 };
-// The kept copy takes over the listing's descriptor, which the enumeration
-// that takes the copy holds in turn; so at most one descriptor stays open
-// between enumerations.
+// "As it was" rests on the directory's stamp, so only a keepable listing
+// (see name_list.h) is kept. The kept copy takes over the listing's
+// descriptor, which the enumeration that takes the copy holds in turn; so at
+// most one descriptor stays open between enumerations.
+enum { KEPT_LIST_SIZE = 65536 };
 unsigned KeptList[KEPT_LIST_SIZE / sizeof(unsigned)];
 unsigned KeptBytes;   // 0: nothing kept
-
-void CloseListFd(NameList* list) {
-    if (list->fd >= 0) close(list->fd);
-    list->fd = -1;
-}
 
 void DropKept() {
     if (KeptBytes != 0) CloseListFd((NameList*)KeptList);
@@ -226,21 +167,6 @@ void* PosixTake(unsigned size) { return malloc(size != 0 ? size : 1); }
 
 void PosixRelease(void* block) { free(block); }
 
-int ReasonOf(int error, int notFound) {
-    switch (error) {
-    case ENOENT: return notFound;
-    case ENOTDIR: return PLAT_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM: return PLAT_ACCESS_DENIED;
-    case ENOMEM: return PLAT_NO_MEMORY;
-    default: return PLAT_FAILED;
-    }
-}
-
-int IsSelfOrParent(const char* name) {
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
 // A name beginning with a dot is hidden, as the layer's header says.
 unsigned HiddenBit(const char* name) {
     return name[0] == '.' && !IsSelfOrParent(name) ? ATTR_HIDDEN : 0;
@@ -298,146 +224,19 @@ void SetListEntry(PlatFind* find) {
     CopyName(find->entry.name, sizeof find->entry.name, name);
 }
 
-const char* SortChars;   // the names area the comparison reads; sorting is single-threaded
-
-int CompareNames(const void* left, const void* right) {
-    const unsigned char* a = (const unsigned char*)(SortChars + *(const unsigned*)left);
-    const unsigned char* b = (const unsigned char*)(SortChars + *(const unsigned*)right);
-    const unsigned char* x = a;
-    const unsigned char* y = b;
-    for (;; x++, y++) {
-        unsigned cx = (*x >= 'a' && *x <= 'z') ? *x - 0x20u : *x;
-        unsigned cy = (*y >= 'a' && *y <= 'z') ? *y - 0x20u : *y;
-        if (cx != cy) return cx < cy ? -1 : 1;
-        if (cx == 0) break;
-    }
-    return strcmp((const char*)a, (const char*)b);
-}
-
-// A listing being read: its block, the block's size, the characters used
-// and the names counted so far.
-struct ListBuilder {
-    NameList* list;
-    unsigned size, used, count;
-};
-
-// Adds one name with the type byte before it, growing the block when the
-// name and, behind the names, one offset per name would not fit. 0, or
-// PLAT_NO_MEMORY (the block is then released).
-int AddName(ListBuilder* builder, unsigned char type, const char* name) {
-    unsigned n = (unsigned)strlen(name) + 1;
-    unsigned need = (unsigned)sizeof(NameList) + builder->used + 1 + n + (unsigned)sizeof(unsigned) +
-                    (builder->count + 1) * (unsigned)sizeof(unsigned);
-    if (need > builder->size) {
-        unsigned larger = builder->size * 2 > need ? builder->size * 2 : need * 2;
-        NameList* grown = (NameList*)Platform->take(larger);
-        if (!grown) {
-            Platform->release(builder->list);
-            builder->list = 0;
-            return PLAT_NO_MEMORY;
-        }
-        memcpy(grown, builder->list, sizeof(NameList) + builder->used);
-        Platform->release(builder->list);
-        builder->list = grown;
-        builder->size = larger;
-    }
-    char* chars = ListChars(builder->list);
-    chars[builder->used] = (char)type;
-    memcpy(chars + builder->used + 1, name, n);
-    builder->used += 1 + n;
-    builder->count++;
-    return 0;
-}
-
-// Reads every name of the open directory `fd` into the builder: 0, or a reason.
-int ReadNames(int fd, ListBuilder* builder) {
-    // As large as the C library's own directory buffer: most directories
-    // come in one read, and the next one says the end.
-    enum { RECORDS_SIZE = 32768 };
-    alignas(struct dirent64) char records[RECORDS_SIZE];
-    for (;;) {
-        ssize_t got = getdents64(fd, records, sizeof records);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return ReasonOf(errno, PLAT_FAILED);
-        if (got == 0) return 0;
-        for (ssize_t at = 0; at < got;) {
-            const struct dirent64* item = (const struct dirent64*)(records + at);
-            at += item->d_reclen;
-            if (IsSelfOrParent(item->d_name)) continue;
-            int reason = AddName(builder, item->d_type, item->d_name);
-            if (reason != 0) return reason;
-        }
-    }
-}
-
 // Reads the directory named by the first `prefixLength` characters of `pattern`.
 // `dir` is that directory as DirectoryText gives it.
 int OpenList(const char* pattern, unsigned prefixLength, const char* dir, PlatFind* find) {
     unsigned restAt;
     int base = LookUpBase(dir, prefixLength, &restAt);
-    int fd;
-    do {
-        fd = openat(base, dir + restAt, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return ReasonOf(errno, PLAT_PATH_NOT_FOUND);
-    // The stamp comes before the names, so a change while they are read
-    // shows as a later stamp, never as names older than the stamp.
-    struct timespec now;
-    struct stat info;
-    int stamped = clock_gettime(CLOCK_REALTIME, &now) == 0 && fstat(fd, &info) == 0;
-
-    ListBuilder builder;
-    builder.size = LIST_FIRST_SIZE;
-    if (builder.size < sizeof(NameList) + prefixLength + 1)
-        builder.size = (unsigned)sizeof(NameList) + prefixLength + 1;
-    builder.list = (NameList*)Platform->take(builder.size);
-    if (!builder.list) {
-        close(fd);
-        return PLAT_NO_MEMORY;
-    }
-    NameList* list = builder.list;
-    list->fd = -1;
-    list->filled = 0;
-    list->prefixLength = prefixLength;
-    list->keepable = 0;
-    if (stamped) {
-        StampOf(&info, &list->stamp);
-        list->keepable = list->stamp.modifiedSeconds + KEEP_AGE_SECONDS < (int64_t)now.tv_sec &&
-                         list->stamp.changedSeconds + KEEP_AGE_SECONDS < (int64_t)now.tv_sec;
-    }
-    memcpy(ListChars(list), pattern, prefixLength);
-    ListChars(list)[prefixLength] = '\0';
-    builder.used = prefixLength + 1;
-    builder.count = 0;
-    int reason = ReadNames(fd, &builder);
-    list = builder.list;
-    if (reason == 0 && builder.count == 0) reason = PLAT_FILE_NOT_FOUND;
-    if (reason != 0) {
-        if (list) Platform->release(list);
-        close(fd);
-        return reason;
-    }
-    char* chars = ListChars(list);
-    unsigned at = (unsigned)sizeof(NameList) + builder.used;
-    list->offsetsAt = (at + (unsigned)sizeof(unsigned) - 1) / (unsigned)sizeof(unsigned) *
-                      (unsigned)sizeof(unsigned);
-    unsigned* offsets = ListOffsets(list);
-    unsigned filled = 0;
-    for (unsigned name = prefixLength + 1; filled < builder.count; filled++) {
-        offsets[filled] = name + 1;
-        name += 1 + (unsigned)strlen(chars + name + 1) + 1;
-    }
-    list->filled = filled;
-    SortChars = chars;
-    qsort(offsets, filled, sizeof(unsigned), CompareNames);
+    const BlockSource blocks = {Platform->take, Platform->release};
+    NameList* list;
+    int reason = ReadList(base, dir + restAt, pattern, prefixLength, &blocks, &list);
+    if (reason != PLAT_OK) return reason;
     // The empty prefix is the current directory, which a held descriptor
     // would pin: that one is never held.
-    if (prefixLength > 0) {
-        list->fd = fd;
-        HoldList(list);
-    } else {
-        close(fd);
-    }
+    if (prefixLength > 0) HoldList(list);
+    else CloseListFd(list);
     find->handle = list;
     find->position = 0;
     SetListEntry(find);

@@ -1,0 +1,199 @@
+// Reading a directory into a listing block (see name_list.h).
+#include "platform/name_list.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+
+namespace {
+
+// The first block of a listing; a larger directory grows it by doubling, so
+// the directory is read once.
+enum { LIST_FIRST_SIZE = 4096 };
+
+// The listing's own order: by ASCII upper-case folding, ties broken by the
+// raw bytes. The names area comes with each call, so threads may sort at once.
+int CompareNames(const void* left, const void* right, void* names) {
+    const char* chars = (const char*)names;
+    const unsigned char* a = (const unsigned char*)(chars + *(const unsigned*)left);
+    const unsigned char* b = (const unsigned char*)(chars + *(const unsigned*)right);
+    const unsigned char* x = a;
+    const unsigned char* y = b;
+    for (;; x++, y++) {
+        unsigned cx = (*x >= 'a' && *x <= 'z') ? *x - 0x20u : *x;
+        unsigned cy = (*y >= 'a' && *y <= 'z') ? *y - 0x20u : *y;
+        if (cx != cy) return cx < cy ? -1 : 1;
+        if (cx == 0) break;
+    }
+    return strcmp((const char*)a, (const char*)b);
+}
+
+// A listing being read: its block, the block's size, the characters used
+// and the names counted so far.
+struct ListBuilder {
+    const BlockSource* blocks;
+    NameList* list;
+    unsigned size, used, count;
+};
+
+// Adds one name with the type byte before it, growing the block when the
+// name and, behind the names, one offset per name would not fit. 0, or
+// PLAT_NO_MEMORY (the block is then released).
+int AddName(ListBuilder* builder, unsigned char type, const char* name) {
+    unsigned n = (unsigned)strlen(name) + 1;
+    unsigned need = (unsigned)sizeof(NameList) + builder->used + 1 + n + (unsigned)sizeof(unsigned) +
+                    (builder->count + 1) * (unsigned)sizeof(unsigned);
+    if (need > builder->size) {
+        unsigned larger = builder->size * 2 > need ? builder->size * 2 : need * 2;
+        NameList* grown = (NameList*)builder->blocks->take(larger);
+        if (!grown) {
+            builder->blocks->release(builder->list);
+            builder->list = 0;
+            return PLAT_NO_MEMORY;
+        }
+        memcpy(grown, builder->list, sizeof(NameList) + builder->used);
+        builder->blocks->release(builder->list);
+        builder->list = grown;
+        builder->size = larger;
+    }
+    char* chars = ListChars(builder->list);
+    chars[builder->used] = (char)type;
+    memcpy(chars + builder->used + 1, name, n);
+    builder->used += 1 + n;
+    builder->count++;
+    return 0;
+}
+
+// Reads every name of the open directory `fd` into the builder: 0, or a reason.
+int ReadNames(int fd, ListBuilder* builder) {
+    // As large as the C library's own directory buffer: most directories
+    // come in one read, and the next one says the end.
+    enum { RECORDS_SIZE = 32768 };
+    alignas(struct dirent64) char records[RECORDS_SIZE];
+    for (;;) {
+        ssize_t got = getdents64(fd, records, sizeof records);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return ReasonOf(errno, PLAT_FAILED);
+        if (got == 0) return 0;
+        for (ssize_t at = 0; at < got;) {
+            const struct dirent64* item = (const struct dirent64*)(records + at);
+            at += item->d_reclen;
+            if (IsSelfOrParent(item->d_name)) continue;
+            int reason = AddName(builder, item->d_type, item->d_name);
+            if (reason != 0) return reason;
+        }
+    }
+}
+
+// The offsets behind the names, in the listing's order.
+void SortNames(NameList* list, unsigned used, unsigned count) {
+    char* chars = ListChars(list);
+    unsigned at = (unsigned)sizeof(NameList) + used;
+    list->offsetsAt = (at + (unsigned)sizeof(unsigned) - 1) / (unsigned)sizeof(unsigned) *
+                      (unsigned)sizeof(unsigned);
+    unsigned* offsets = ListOffsets(list);
+    unsigned filled = 0;
+    for (unsigned name = list->prefixLength + 1; filled < count; filled++) {
+        offsets[filled] = name + 1;
+        name += 1 + (unsigned)strlen(chars + name + 1) + 1;
+    }
+    list->filled = filled;
+    qsort_r(offsets, filled, sizeof(unsigned), CompareNames, chars);
+}
+
+}  // namespace
+
+void StampOf(const struct stat* info, DirStamp* stamp) {
+    stamp->device = (uint64_t)info->st_dev;
+    stamp->inode = (uint64_t)info->st_ino;
+    stamp->modifiedSeconds = (int64_t)info->st_mtim.tv_sec;
+    stamp->modifiedNanoseconds = (long)info->st_mtim.tv_nsec;
+    stamp->changedSeconds = (int64_t)info->st_ctim.tv_sec;
+    stamp->changedNanoseconds = (long)info->st_ctim.tv_nsec;
+}
+
+int SameStamp(const DirStamp* a, const DirStamp* b) {
+    return a->device == b->device && a->inode == b->inode &&
+           a->modifiedSeconds == b->modifiedSeconds &&
+           a->modifiedNanoseconds == b->modifiedNanoseconds &&
+           a->changedSeconds == b->changedSeconds &&
+           a->changedNanoseconds == b->changedNanoseconds;
+}
+
+int ReasonOf(int error, int notFound) {
+    switch (error) {
+    case ENOENT: return notFound;
+    case ENOTDIR: return PLAT_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM: return PLAT_ACCESS_DENIED;
+    case ENOMEM: return PLAT_NO_MEMORY;
+    default: return PLAT_FAILED;
+    }
+}
+
+int IsSelfOrParent(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+void CloseListFd(NameList* list) {
+    if (list->fd >= 0) close(list->fd);
+    list->fd = -1;
+}
+
+int ReadList(int base, const char* rest, const char* pattern, unsigned prefixLength,
+             const BlockSource* blocks, NameList** out) {
+    *out = 0;
+    int fd;
+    do {
+        fd = openat(base, rest, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return ReasonOf(errno, PLAT_PATH_NOT_FOUND);
+    // The stamp comes before the names, so a change while they are read
+    // shows as a later stamp, never as names older than the stamp.
+    struct timespec now;
+    struct stat info;
+    int stamped = clock_gettime(CLOCK_REALTIME, &now) == 0 && fstat(fd, &info) == 0;
+
+    ListBuilder builder;
+    builder.blocks = blocks;
+    builder.size = LIST_FIRST_SIZE;
+    if (builder.size < sizeof(NameList) + prefixLength + 1)
+        builder.size = (unsigned)sizeof(NameList) + prefixLength + 1;
+    builder.list = (NameList*)blocks->take(builder.size);
+    if (!builder.list) {
+        close(fd);
+        return PLAT_NO_MEMORY;
+    }
+    NameList* list = builder.list;
+    list->fd = -1;
+    list->filled = 0;
+    list->prefixLength = prefixLength;
+    list->keepable = 0;
+    if (stamped) {
+        StampOf(&info, &list->stamp);
+        list->keepable = list->stamp.modifiedSeconds + KEEP_AGE_SECONDS < (int64_t)now.tv_sec &&
+                         list->stamp.changedSeconds + KEEP_AGE_SECONDS < (int64_t)now.tv_sec;
+    }
+    memcpy(ListChars(list), pattern, prefixLength);
+    ListChars(list)[prefixLength] = '\0';
+    builder.used = prefixLength + 1;
+    builder.count = 0;
+    int reason = ReadNames(fd, &builder);
+    list = builder.list;
+    if (reason == 0 && builder.count == 0) reason = PLAT_FILE_NOT_FOUND;
+    if (reason != 0) {
+        if (list) blocks->release(list);
+        close(fd);
+        return reason;
+    }
+    SortNames(list, builder.used, builder.count);
+    list->fd = fd;
+    *out = list;
+    return PLAT_OK;
+}
