@@ -18,6 +18,25 @@
 
 namespace {
 
+// Every scan opens and closes a file, and with one descriptor table for all
+// threads each of those takes the same kernel lock. A worker's own copy of
+// the table spares that; the output descriptors in it refer to the same open
+// output, and nothing a worker opens is anyone else's. ThreadSanitizer takes
+// a descriptor number for one object in the whole process and would report
+// the same number in two tables as a race: under it the table stays shared.
+#if defined(__SANITIZE_THREAD__)
+#define TRAWLEX_SHARED_DESCRIPTORS 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TRAWLEX_SHARED_DESCRIPTORS 1
+#endif
+#endif
+#if defined(TRAWLEX_SHARED_DESCRIPTORS)
+const int OWN_DESCRIPTOR_TABLES = 0;
+#else
+const int OWN_DESCRIPTOR_TABLES = 1;
+#endif
+
 struct Worker {
     OrderedOutput* out;
     OrderedEntry* entry;   // the one being scanned
@@ -46,11 +65,7 @@ int WorkerPump(void* context, int mode) {
 void* WorkerMain(void* argument) {
     Worker* worker = (Worker*)argument;
     pthread_setname_np(pthread_self(), "trawlex-scan");   // told apart in a profile
-    // Every scan opens and closes a file, and with one descriptor table for
-    // all threads each of those takes the same kernel lock. A worker's own
-    // copy of the table spares that; the output descriptors in it refer to
-    // the same open output, and nothing the worker opens is anyone else's.
-    unshare(CLONE_FILES);
+    if (OWN_DESCRIPTOR_TABLES) unshare(CLONE_FILES);
     ResultSink sink = {WorkerReport, WorkerPump, worker};
     OrderedEntry* entry = 0;
     for (;;) {
