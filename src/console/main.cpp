@@ -4,6 +4,7 @@
 // absolute paths here). The search runs with the console shell behind
 // ReportResult and PumpMessages, and the end is told on standard error (a
 // message for an error, then the status line) and in the exit status.
+#include <malloc.h>
 #include <string.h>
 
 #include "common/command_line.h"
@@ -27,6 +28,10 @@
     "An argument that ends in an unpaired ^ must be the last one and hold no blank: its ^ would take the character after it"
 
 enum { STATUS_LINE_SIZE = 64 };
+
+// Free heap at its top that the C library keeps for the next blocks rather
+// than handing it back to the system.
+enum { HEAP_KEPT_BYTES = 4 * 1024 * 1024 };
 
 static char CommandLine[CONSOLE_LINE_SIZE];
 static char FileSpecText[TEXT_BUFFER_SIZE];
@@ -71,6 +76,10 @@ int main(int argc, char** argv) {
     int status = 0;
     if (AnswerInfoRequest(argc, argv, &status)) return status;
 
+    // Each scan takes its buffer and gives it back; left to itself the C
+    // library would hand that memory back to the system after many a file
+    // and ask for it again at the next.
+    mallopt(M_TRIM_THRESHOLD, HEAP_KEPT_BYTES);
     ConsoleOutputBegin();
     ConsoleInterruptBegin();
 
