@@ -6,6 +6,7 @@
 #include "console/ordered_output.h"
 
 #include <string.h>
+#include <time.h>
 
 #include "common/text_format.h"
 #include "platform/platform.h"
@@ -18,6 +19,15 @@ const unsigned RECORD_HEAD = (unsigned)sizeof(unsigned);
 const unsigned RECORD_COUNTS = 0x80000000u;
 const unsigned RECORD_SILENT = 0x40000000u;
 const unsigned RECORD_FLAGS = RECORD_COUNTS | RECORD_SILENT;
+
+// A worker without work naps, a short sleep that nobody has to end, a few
+// times before it sleeps until it is woken. Waking a sleeping thread costs
+// the waker a system call, on a virtual machine many microseconds, and the
+// waker is mostly the walk, which the run waits for; meanwhile the entry
+// being filled takes more files. A walk slower than the naps, on a slow file
+// system, finds the workers asleep and wakes them as before.
+const long NAP_NANOSECONDS = 50 * 1000;
+const int NAPS_BEFORE_SLEEP = 40;
 
 OrderedEntry* Slot(OrderedOutput* out, uint64_t turn) { return &out->entries[turn % TURN_SLOTS]; }
 
@@ -194,6 +204,14 @@ int GoLive(OrderedOutput* out, OrderedEntry* entry) {
     return result;
 }
 
+// Lock held, and held again on return.
+void Nap(OrderedOutput* out) {
+    pthread_mutex_unlock(&out->lock);
+    struct timespec nap = {0, NAP_NANOSECONDS};
+    nanosleep(&nap, 0);
+    pthread_mutex_lock(&out->lock);
+}
+
 }  // namespace
 
 int ArenaBegin(Arena* arena) {
@@ -342,6 +360,7 @@ int OrderedFinish(OrderedOutput* out, int rc, char* error, uint32_t* found) {
 
 OrderedEntry* OrderedNext(OrderedOutput* out, Arena* arena, OrderedEntry* done) {
     OrderedEntry* taken = 0;
+    int naps = 0;
     pthread_mutex_lock(&out->lock);
     if (done) {
         done->state = ENTRY_DONE;
@@ -351,6 +370,11 @@ OrderedEntry* OrderedNext(OrderedOutput* out, Arena* arena, OrderedEntry* done) 
         if (out->pick < out->head) out->pick = out->head;
         if (out->pick == out->tail) {
             if (out->closing) break;
+            if (naps < NAPS_BEFORE_SLEEP) {
+                naps++;
+                Nap(out);
+                continue;
+            }
             out->sleepers++;
             pthread_cond_wait(&out->work, &out->lock);
             out->sleepers--;
