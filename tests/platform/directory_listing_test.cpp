@@ -4,6 +4,7 @@
 // enumeration of a directory that cannot have changed, that it then gives
 // exactly what reading the directory again gives, and that everything taken
 // for it is given back.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -221,9 +222,20 @@ const std::vector<Between>& Cases() {
     return cases;
 }
 
+// A chain of directories deeper than the layer holds descriptors for:
+// deep/l1/l2/.../l39, each holding the next, the last a file.
+enum { DEEP_LEVELS = 40 };
+std::string DeepDir(int level) {
+    std::string path = "deep";
+    for (int i = 1; i <= level; i++) path += "/l" + std::to_string(i);
+    return path;
+}
+
 void SettledDirs::SetUpTestSuite() {
     tree = new TempTree;
     std::vector<std::string> names = {"spare", "other", "cwd-a", "cwd-b", "no-room", "many"};
+    tree->File(DeepDir(DEEP_LEVELS - 1) + "/leaf.txt", "");
+    for (int level = 0; level < DEEP_LEVELS; level++) names.push_back(DeepDir(level));
     for (size_t i = 0; i < Cases().size(); i++) {
         names.push_back("d" + std::to_string(i));
         MakeSettledDir(tree, names.back());
@@ -298,6 +310,35 @@ TEST_F(SettledDirs, NoRoomForTheCopyIsOutOfMemoryAndTheDirectoryIsReadAfterwards
     Listing after = Enumerate(dir);
     EXPECT_EQ(after.entries, Settled);
     EXPECT_TRUE(ReadAgain(first, after));
+    EXPECT_EQ(Unbalanced(), "");
+}
+
+int OpenDescriptors() {
+    DIR* fds = opendir("/proc/self/fd");
+    if (!fds) return -1;
+    int count = 0;
+    while (readdir(fds)) count++;
+    closedir(fds);
+    return count;
+}
+
+// Every open listing keeps its directory's descriptor, and those nested
+// deeper than the layer holds are opened from the deepest held one. Once
+// all are closed, at most the kept listing's descriptor stays open.
+TEST_F(SettledDirs, NestedListingsGiveBackTheirDescriptors) {
+    const int before = OpenDescriptors();
+    ASSERT_GT(before, 0);
+    std::vector<PlatFind> finds(DEEP_LEVELS);
+    for (int level = 0; level < DEEP_LEVELS; level++) {
+        std::string pattern = Dir(DeepDir(level)) + PATH_SEPARATOR_TEXT + ALL_FILES_PATTERN;
+        ASSERT_EQ(Platform->find_first(pattern.c_str(), &finds[level]), PLAT_OK) << level;
+        std::string next = level + 1 < DEEP_LEVELS ? "l" + std::to_string(level + 1) + "/" : "leaf.txt";
+        EXPECT_EQ(Describe(finds[level].entry), next) << level;
+    }
+    for (int level = DEEP_LEVELS; level-- > 0;) Platform->find_close(&finds[level]);
+    EXPECT_LE(OpenDescriptors(), before + 1);
+    EXPECT_EQ(Enumerate(Other).entries, (std::vector<std::string>{"x"}));
+    EXPECT_LE(OpenDescriptors(), before + 1);
     EXPECT_EQ(Unbalanced(), "");
 }
 
