@@ -190,7 +190,6 @@ void ConsoleProgressTick() {
 int ConsoleShowsProgress() { return StderrIsTerminal; }
 
 void ConsoleShowCurrentFile(const char* text) {
-    if (!StderrIsTerminal) return;
     OutText out;
     OutBegin(&out, ProgressText, sizeof ProgressText);
     // A tab would widen the line past what the carriage return redraws.

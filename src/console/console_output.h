@@ -38,7 +38,7 @@ int ConsoleWriteError();
 // Nonzero when the progress line is drawn: standard error is a terminal.
 int ConsoleShowsProgress();
 
-// Makes `text` the progress line's (drawn only when standard error is a terminal).
+// Makes `text` the progress line's; only while ConsoleShowsProgress().
 void ConsoleShowCurrentFile(const char* text);
 
 // Redraws the progress line if a newer label text waits and its time has come.

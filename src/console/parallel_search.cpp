@@ -25,16 +25,11 @@ namespace {
 // a descriptor number for one object in the whole process and would report
 // the same number in two tables as a race: under it the table stays shared.
 #if defined(__SANITIZE_THREAD__)
-#define TRAWLEX_SHARED_DESCRIPTORS 1
+#define TRAWLEX_UNDER_TSAN 1
 #elif defined(__has_feature)
 #if __has_feature(thread_sanitizer)
-#define TRAWLEX_SHARED_DESCRIPTORS 1
+#define TRAWLEX_UNDER_TSAN 1
 #endif
-#endif
-#if defined(TRAWLEX_SHARED_DESCRIPTORS)
-const int OWN_DESCRIPTOR_TABLES = 0;
-#else
-const int OWN_DESCRIPTOR_TABLES = 1;
 #endif
 
 struct Worker {
@@ -65,7 +60,9 @@ int WorkerPump(void* context, int mode) {
 void* WorkerMain(void* argument) {
     Worker* worker = (Worker*)argument;
     pthread_setname_np(pthread_self(), "trawlex-scan");   // told apart in a profile
-    if (OWN_DESCRIPTOR_TABLES) unshare(CLONE_FILES);
+#if !defined(TRAWLEX_UNDER_TSAN)
+    unshare(CLONE_FILES);   // refused, the worker shares the table: only slower
+#endif
     ResultSink sink = {WorkerReport, WorkerPump, worker};
     OrderedEntry* entry = 0;
     for (;;) {

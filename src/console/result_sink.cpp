@@ -94,7 +94,7 @@ int ConsoleShapeLine(const ResultValues* result, char* dest, unsigned size) {
 int ReportResult(const ResultValues* result) {
     int kind = result->kind;
     if (kind == RESULT_CURRENT_FILE) {
-        if (!ConsoleShowsProgress()) return 0;   // composed for each file otherwise
+        if (!ConsoleShowsProgress()) return 0;   // nothing to compose a label for
         ComposeResultLine(result, FIT_RESULT_PATH, Composed, sizeof Composed, 0);
         ConsoleShowCurrentFile(Composed);
         return 0;

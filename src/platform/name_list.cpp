@@ -18,7 +18,7 @@ namespace {
 enum { LIST_FIRST_SIZE = 4096 };
 
 // The listing's own order: by ASCII upper-case folding, ties broken by the
-// raw bytes. The names area comes with each call, so threads may sort at once.
+// raw bytes. The names area comes with each call, not through a global.
 int CompareNames(const void* left, const void* right, void* names) {
     const char* chars = (const char*)names;
     const unsigned char* a = (const unsigned char*)(chars + *(const unsigned*)left);
@@ -37,7 +37,6 @@ int CompareNames(const void* left, const void* right, void* names) {
 // A listing being read: its block, the block's size, the characters used
 // and the names counted so far.
 struct ListBuilder {
-    const BlockSource* blocks;
     NameList* list;
     unsigned size, used, count;
 };
@@ -51,14 +50,14 @@ int AddName(ListBuilder* builder, unsigned char type, const char* name) {
                     (builder->count + 1) * (unsigned)sizeof(unsigned);
     if (need > builder->size) {
         unsigned larger = builder->size * 2 > need ? builder->size * 2 : need * 2;
-        NameList* grown = (NameList*)builder->blocks->take(larger);
+        NameList* grown = (NameList*)Platform->take(larger);
         if (!grown) {
-            builder->blocks->release(builder->list);
+            Platform->release(builder->list);
             builder->list = 0;
             return PLAT_NO_MEMORY;
         }
         memcpy(grown, builder->list, sizeof(NameList) + builder->used);
-        builder->blocks->release(builder->list);
+        Platform->release(builder->list);
         builder->list = grown;
         builder->size = larger;
     }
@@ -147,7 +146,7 @@ void CloseListFd(NameList* list) {
 }
 
 int ReadList(int base, const char* rest, const char* pattern, unsigned prefixLength,
-             const BlockSource* blocks, NameList** out) {
+             NameList** out) {
     *out = 0;
     int fd;
     do {
@@ -161,11 +160,10 @@ int ReadList(int base, const char* rest, const char* pattern, unsigned prefixLen
     int stamped = clock_gettime(CLOCK_REALTIME, &now) == 0 && fstat(fd, &info) == 0;
 
     ListBuilder builder;
-    builder.blocks = blocks;
     builder.size = LIST_FIRST_SIZE;
     if (builder.size < sizeof(NameList) + prefixLength + 1)
         builder.size = (unsigned)sizeof(NameList) + prefixLength + 1;
-    builder.list = (NameList*)blocks->take(builder.size);
+    builder.list = (NameList*)Platform->take(builder.size);
     if (!builder.list) {
         close(fd);
         return PLAT_NO_MEMORY;
@@ -188,7 +186,7 @@ int ReadList(int base, const char* rest, const char* pattern, unsigned prefixLen
     list = builder.list;
     if (reason == 0 && builder.count == 0) reason = PLAT_FILE_NOT_FOUND;
     if (reason != 0) {
-        if (list) blocks->release(list);
+        if (list) Platform->release(list);
         close(fd);
         return reason;
     }

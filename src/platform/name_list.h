@@ -1,8 +1,7 @@
 // A directory's listing as the POSIX layer holds it: one block with the
 // directory's text, its names sorted in the walk's order, and the stamp that
-// tells whether the directory is still as it was read. Read on any thread:
-// reading touches no shared state, and the block comes from the caller's
-// source of blocks.
+// tells whether the directory is still as it was read. The block is taken
+// through Platform->take, so a layer wrapped around this one sees it.
 #ifndef TRAWLEX_PLATFORM_NAME_LIST_H
 #define TRAWLEX_PLATFORM_NAME_LIST_H
 
@@ -38,11 +37,6 @@ struct NameList {
 // was read is keepable: any later change gives a later time.
 enum { KEEP_AGE_SECONDS = 3 };
 
-struct BlockSource {
-    void* (*take)(unsigned size);
-    void (*release)(void* block);
-};
-
 inline char* ListChars(NameList* list) { return (char*)(list + 1); }
 inline unsigned* ListOffsets(NameList* list) { return (unsigned*)((char*)list + list->offsetsAt); }
 // The whole listing: header, characters and offsets, nothing outside it.
@@ -62,6 +56,6 @@ void CloseListFd(NameList* list);
 // are its text as the walk names it. PLAT_OK with *out set and the directory
 // still open in its fd, or a reason and nothing held.
 int ReadList(int base, const char* rest, const char* pattern, unsigned prefixLength,
-             const BlockSource* blocks, NameList** out);
+             NameList** out);
 
 #endif

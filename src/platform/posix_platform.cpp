@@ -27,7 +27,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -229,9 +228,8 @@ void SetListEntry(PlatFind* find) {
 int OpenList(const char* pattern, unsigned prefixLength, const char* dir, PlatFind* find) {
     unsigned restAt;
     int base = LookUpBase(dir, prefixLength, &restAt);
-    const BlockSource blocks = {Platform->take, Platform->release};
     NameList* list;
-    int reason = ReadList(base, dir + restAt, pattern, prefixLength, &blocks, &list);
+    int reason = ReadList(base, dir + restAt, pattern, prefixLength, &list);
     if (reason != PLAT_OK) return reason;
     // The empty prefix is the current directory, which a held descriptor
     // would pin: that one is never held.
