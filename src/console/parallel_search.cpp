@@ -15,6 +15,7 @@
 #include "engine/search_run.h"
 #include "engine/shell_link.h"
 #include "platform/platform.h"
+#include "platform/read_ahead.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ struct Worker {
     int counted;           // that file's first line has been marked
     Arena arena;
     int fast;              // the run's fast response: a stop ends a scan mid-file
+    unsigned* settled;     // counts the workers whose descriptor tables are their own
     pthread_t thread;
 };
 
@@ -63,6 +65,7 @@ void* WorkerMain(void* argument) {
 #if !defined(TRAWLEX_UNDER_TSAN)
     unshare(CLONE_FILES);   // refused, the worker shares the table: only slower
 #endif
+    __atomic_add_fetch(worker->settled, 1u, __ATOMIC_RELEASE);
     ResultSink sink = {WorkerReport, WorkerPump, worker};
     OrderedEntry* entry = 0;
     for (;;) {
@@ -145,10 +148,13 @@ int SearchAlone(const char* specText, const char* exprText, SearchOptions option
     return SearchWithHooks(&hooks, specText, exprText, options, count, errorText);
 }
 
-// Starts up to `wanted` workers; returns how many run. Ctrl-C stays with the
-// calling thread, whose handler the console installed; a write to a closed
-// pipe still ends the process by SIGPIPE from whichever thread writes.
+// Starts up to `wanted` workers; returns how many run, once each has its own
+// descriptor table, so that none holds a copy of a directory the read-ahead
+// opens later. Ctrl-C stays with the calling thread, whose handler the
+// console installed; a write to a closed pipe still ends the process by
+// SIGPIPE from whichever thread writes.
 unsigned StartWorkers(Worker* workers, unsigned wanted, OrderedOutput* out, int fast) {
+    unsigned settled = 0;
     sigset_t interrupt, previous;
     sigemptyset(&interrupt);
     sigaddset(&interrupt, SIGINT);
@@ -159,6 +165,7 @@ unsigned StartWorkers(Worker* workers, unsigned wanted, OrderedOutput* out, int 
         worker->out = out;
         worker->entry = 0;
         worker->fast = fast;
+        worker->settled = &settled;
         if (ArenaBegin(&worker->arena) != 0) break;
         if (pthread_create(&worker->thread, 0, WorkerMain, worker) != 0) {
             ArenaEnd(&worker->arena);
@@ -166,7 +173,16 @@ unsigned StartWorkers(Worker* workers, unsigned wanted, OrderedOutput* out, int 
         }
     }
     pthread_sigmask(SIG_SETMASK, &previous, 0);
+    while (__atomic_load_n(&settled, __ATOMIC_ACQUIRE) < started) sched_yield();
     return started;
+}
+
+// Threads that read directories ahead of the walk, beside `threads` that
+// scan. Two keep the walk from waiting for its listings on trees of small
+// directories; more only take turns with the scans.
+unsigned ReadersFor(unsigned threads) {
+    const unsigned DIRECTORY_READERS = 2;
+    return threads / 2 < DIRECTORY_READERS ? threads / 2 : DIRECTORY_READERS;
 }
 
 }  // namespace
@@ -192,7 +208,9 @@ int RunParallelSearch(const char* specText, const char* exprText, SearchOptions 
     }
 
     SearchHooks hooks = {{WalkReport, WalkPump, &out}, HandFile, FinishScans, &out};
+    StartReadAhead(ReadersFor(threads));
     int result = SearchWithHooks(&hooks, specText, exprText, options, count, errorText);
+    StopReadAhead();
     for (unsigned i = 0; i < started; i++) {
         pthread_join(workers[i].thread, 0);
         ArenaEnd(&workers[i].arena);

@@ -37,6 +37,7 @@ int CompareNames(const void* left, const void* right, void* names) {
 // A listing being read: its block, the block's size, the characters used
 // and the names counted so far.
 struct ListBuilder {
+    const BlockSource* blocks;
     NameList* list;
     unsigned size, used, count;
 };
@@ -50,14 +51,14 @@ int AddName(ListBuilder* builder, unsigned char type, const char* name) {
                     (builder->count + 1) * (unsigned)sizeof(unsigned);
     if (need > builder->size) {
         unsigned larger = builder->size * 2 > need ? builder->size * 2 : need * 2;
-        NameList* grown = (NameList*)Platform->take(larger);
+        NameList* grown = (NameList*)builder->blocks->take(larger);
         if (!grown) {
-            Platform->release(builder->list);
+            builder->blocks->release(builder->list);
             builder->list = 0;
             return PLAT_NO_MEMORY;
         }
         memcpy(grown, builder->list, sizeof(NameList) + builder->used);
-        Platform->release(builder->list);
+        builder->blocks->release(builder->list);
         builder->list = grown;
         builder->size = larger;
     }
@@ -106,7 +107,27 @@ void SortNames(NameList* list, unsigned used, unsigned count) {
     qsort_r(offsets, filled, sizeof(unsigned), CompareNames, chars);
 }
 
+void* TakeThroughLayer(unsigned size) { return Platform->take(size); }
+void ReleaseThroughLayer(void* block) { Platform->release(block); }
+void* TakeFromHeap(unsigned size) { return malloc(size != 0 ? size : 1); }
+
 }  // namespace
+
+const BlockSource LayerBlocks = {TakeThroughLayer, ReleaseThroughLayer};
+const BlockSource HeapBlocks = {TakeFromHeap, free};
+
+int CompareNameTexts(const char* a, unsigned aLength, const char* b, unsigned bLength) {
+    unsigned shorter = aLength < bLength ? aLength : bLength;
+    for (unsigned i = 0; i < shorter; i++) {
+        unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
+        unsigned cx = (x >= 'a' && x <= 'z') ? x - 0x20u : x;
+        unsigned cy = (y >= 'a' && y <= 'z') ? y - 0x20u : y;
+        if (cx != cy) return cx < cy ? -1 : 1;
+    }
+    if (aLength != bLength) return aLength < bLength ? -1 : 1;
+    int raw = memcmp(a, b, shorter);
+    return raw < 0 ? -1 : raw > 0 ? 1 : 0;
+}
 
 void StampOf(const struct stat* info, DirStamp* stamp) {
     stamp->device = (uint64_t)info->st_dev;
@@ -146,7 +167,7 @@ void CloseListFd(NameList* list) {
 }
 
 int ReadList(int base, const char* rest, const char* pattern, unsigned prefixLength,
-             NameList** out) {
+             const BlockSource* blocks, NameList** out) {
     *out = 0;
     int fd;
     do {
@@ -160,10 +181,11 @@ int ReadList(int base, const char* rest, const char* pattern, unsigned prefixLen
     int stamped = clock_gettime(CLOCK_REALTIME, &now) == 0 && fstat(fd, &info) == 0;
 
     ListBuilder builder;
+    builder.blocks = blocks;
     builder.size = LIST_FIRST_SIZE;
     if (builder.size < sizeof(NameList) + prefixLength + 1)
         builder.size = (unsigned)sizeof(NameList) + prefixLength + 1;
-    builder.list = (NameList*)Platform->take(builder.size);
+    builder.list = (NameList*)blocks->take(builder.size);
     if (!builder.list) {
         close(fd);
         return PLAT_NO_MEMORY;
@@ -186,7 +208,7 @@ int ReadList(int base, const char* rest, const char* pattern, unsigned prefixLen
     list = builder.list;
     if (reason == 0 && builder.count == 0) reason = PLAT_FILE_NOT_FOUND;
     if (reason != 0) {
-        if (list) Platform->release(list);
+        if (list) blocks->release(list);
         close(fd);
         return reason;
     }

@@ -1,7 +1,8 @@
 // A directory's listing as the POSIX layer holds it: one block with the
 // directory's text, its names sorted in the walk's order, and the stamp that
-// tells whether the directory is still as it was read. The block is taken
-// through Platform->take, so a layer wrapped around this one sees it.
+// tells whether the directory is still as it was read. The walk's blocks are
+// taken through Platform->take, so a layer wrapped around this one sees them;
+// the read-ahead's threads take theirs from the heap directly.
 #ifndef TRAWLEX_PLATFORM_NAME_LIST_H
 #define TRAWLEX_PLATFORM_NAME_LIST_H
 
@@ -51,11 +52,24 @@ int ReasonOf(int error, int notFound);
 int IsSelfOrParent(const char* name);
 void CloseListFd(NameList* list);
 
+// Where a listing's blocks come from.
+struct BlockSource {
+    void* (*take)(unsigned size);
+    void (*release)(void* block);
+};
+extern const BlockSource LayerBlocks;   // through Platform: the walk's
+extern const BlockSource HeapBlocks;    // malloc and free: any thread's
+
+// The listing's order of two names: by ASCII upper-case folding, ties broken
+// by the raw bytes. Each is `length` characters, not necessarily terminated.
+int CompareNameTexts(const char* a, unsigned aLength, const char* b, unsigned bLength);
+
 // Reads and sorts the directory `rest`, looked up from `base` (a directory's
 // descriptor or AT_FDCWD); the first `prefixLength` characters of `pattern`
 // are its text as the walk names it. PLAT_OK with *out set and the directory
-// still open in its fd, or a reason and nothing held.
+// still open in its fd, or a reason and nothing held. The blocks come from
+// `blocks`, and the listing goes back there.
 int ReadList(int base, const char* rest, const char* pattern, unsigned prefixLength,
-             NameList** out);
+             const BlockSource* blocks, NameList** out);
 
 #endif

@@ -20,6 +20,7 @@
 // named directly is looked up exactly and taken as its target.
 #include "platform/platform.h"
 #include "platform/name_list.h"
+#include "platform/read_ahead.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -30,6 +31,8 @@
 #include <unistd.h>
 
 namespace {
+
+extern const PlatformLayer PosixLayer;
 
 // Local text for building "directory/name" when an entry is examined.
 enum { LOCAL_PATH_SIZE = 4096 };
@@ -223,14 +226,42 @@ void SetListEntry(PlatFind* find) {
     CopyName(find->entry.name, sizeof find->entry.name, name);
 }
 
-// Reads the directory named by the first `prefixLength` characters of `pattern`.
-// `dir` is that directory as DirectoryText gives it.
+// The listing a reader read ahead, as a block of the layer in use: the
+// reader's own when that is this one, else a copy taken through the layer
+// that wraps it, which counts its blocks. PLAT_OK or PLAT_NO_MEMORY; the
+// reader's listing is given over either way.
+int AdoptAheadList(NameList* ahead, NameList** out) {
+    *out = ahead;
+    if (Platform == &PosixLayer) return PLAT_OK;
+    unsigned bytes = ListBytes(ahead);
+    *out = (NameList*)Platform->take(bytes);
+    if (*out) {
+        memcpy(*out, ahead, bytes);
+        ahead->fd = -1;   // the copy holds it
+    }
+    CloseListFd(ahead);
+    free(ahead);
+    return *out ? PLAT_OK : PLAT_NO_MEMORY;
+}
+
+// Reads the directory named by the first `prefixLength` characters of `pattern`,
+// or takes its listing read ahead. `dir` is that directory as DirectoryText gives it.
 int OpenList(const char* pattern, unsigned prefixLength, const char* dir, PlatFind* find) {
-    unsigned restAt;
-    int base = LookUpBase(dir, prefixLength, &restAt);
-    NameList* list;
-    int reason = ReadList(base, dir + restAt, pattern, prefixLength, &list);
-    if (reason != PLAT_OK) return reason;
+    NameList* list = 0;
+    int note = 0;
+    int reason = PLAT_FAILED;
+    if (ReadAheadRunning()) {
+        NameList* ahead = TakeAheadList(pattern, prefixLength, &note);
+        if (ahead) reason = AdoptAheadList(ahead, &list);
+        if (reason == PLAT_NO_MEMORY) return reason;
+    }
+    if (!list) {
+        unsigned restAt;
+        int base = LookUpBase(dir, prefixLength, &restAt);
+        reason = ReadList(base, dir + restAt, pattern, prefixLength, &LayerBlocks, &list);
+        if (reason != PLAT_OK) return reason;
+        if (note) NoteWalkList(list);
+    }
     // The empty prefix is the current directory, which a held descriptor
     // would pin: that one is never held.
     if (prefixLength > 0) HoldList(list);
