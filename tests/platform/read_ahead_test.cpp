@@ -1,0 +1,184 @@
+// The POSIX layer's directory read-ahead: a walk with readers beside it gets
+// exactly the listings it gets without them, whichever way it goes through
+// the tree (into every subdirectory, past some, into another tree, back over
+// the same one); the readers serve most of them when they have time to; and
+// once they stop, every block and descriptor is given back.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/edition.h"
+#include "platform/platform.h"
+#include "platform/read_ahead.h"
+#include "support/fault_platform.h"
+#include "support/temp_tree.h"
+
+namespace {
+
+// One directory as the walk saw it: both passes' entries, and the blocks its
+// first pass took (when the counting layer is in place).
+struct Visit {
+    std::string dir;
+    int reason = PLAT_OK;
+    std::vector<std::string> files, dirs;
+    std::vector<unsigned> takes;
+    bool operator==(const Visit& o) const {
+        return dir == o.dir && reason == o.reason && files == o.files && dirs == o.dirs;
+    }
+};
+
+// Decides whether the walk enters a subdirectory it lists.
+typedef std::function<bool(const std::string& path)> Enter;
+
+// The engine's way through a tree: a pass for the files, a second pass over
+// the same directory for its subdirectories, each entered before the next is
+// listed, hidden and system entries left out. `pause` stands for the scans.
+void Walk(const std::string& dir, const Enter& enter, useconds_t pause, std::vector<Visit>* out) {
+    usleep(pause);
+    std::string pattern = dir + ALL_FILES_PATTERN;
+    Visit visit;
+    visit.dir = dir;
+    PlatFind find;
+    const size_t before = Counts().take_sizes.size();
+    visit.reason = Platform->find_first(pattern.c_str(), &find);
+    visit.takes.assign(Counts().take_sizes.begin() + before, Counts().take_sizes.end());
+    if (visit.reason == PLAT_OK) {
+        do {
+            if (!(find.entry.attributes & (ATTR_DIRECTORY | ATTR_HIDDEN | ATTR_SYSTEM)))
+                visit.files.push_back(find.entry.name);
+        } while (Platform->find_next(&find) == PLAT_OK);
+        Platform->find_close(&find);
+    }
+    const bool listed = visit.reason == PLAT_OK && Platform->find_first(pattern.c_str(), &find) == PLAT_OK;
+    if (listed) {
+        do {
+            unsigned a = find.entry.attributes;
+            if ((a & ATTR_DIRECTORY) && !(a & (ATTR_HIDDEN | ATTR_SYSTEM)))
+                visit.dirs.push_back(find.entry.name);
+        } while (Platform->find_next(&find) == PLAT_OK);
+    }
+    out->push_back(visit);
+    // Entered while the second pass is still open, as the engine does.
+    for (const std::string& name : visit.dirs) {
+        std::string path = dir + name + PATH_SEPARATOR_TEXT;
+        if (enter(path)) Walk(path, enter, pause, out);
+    }
+    if (listed) Platform->find_close(&find);
+}
+
+int OpenDescriptors() {
+    DIR* fds = opendir("/proc/self/fd");
+    if (!fds) return -1;
+    int count = 0;
+    while (readdir(fds)) count++;
+    closedir(fds);
+    return count;
+}
+
+// Names whose order folded differs from their order raw ("B" < "_u" < "a"
+// raw, "a" < "B" < "_u" folded), three levels of them, a hidden directory
+// and a link to a directory that the walk does not enter, and a file or two
+// everywhere: more directories than the read-ahead holds listings at once.
+class ReadAhead : public ::testing::Test {
+protected:
+    static TempTree* tree;
+    static void SetUpTestSuite() {
+        tree = new TempTree;
+        const char* names[] = {"a", "B", "_u", "c1", "C0"};
+        for (const char* x : names) {
+            for (const char* y : names) {
+                for (const char* z : names) {
+                    std::string dir = std::string("one/") + x + "/" + y + "/" + z;
+                    tree->File(dir + "/f.txt", "f");
+                }
+                tree->File(std::string("one/") + x + "/" + y + "/g.txt", "g");
+            }
+        }
+        tree->File("one/.hidden/deep/h.txt", "h");
+        tree->Link("one/a/link", tree->Path("one/B"));
+        tree->File("two/x/y/z.txt", "z");
+        tree->File("two/X/w.txt", "w");
+    }
+    static void TearDownTestSuite() {
+        delete tree;
+        tree = nullptr;
+    }
+    static std::string Top(const std::string& name) { return tree->Path(name) + PATH_SEPARATOR_TEXT; }
+};
+TempTree* ReadAhead::tree = nullptr;
+
+bool EnterAll(const std::string&) { return true; }
+// Passes by every subdirectory whose name holds a "c" either way, with all below it.
+bool EnterSome(const std::string& path) {
+    size_t at = path.find_last_of(PATH_SEPARATOR, path.size() - 2);
+    return path.find_first_of("cC", at) == std::string::npos;
+}
+
+struct Route {
+    const char* what;
+    std::vector<std::pair<std::string, Enter>> walks;   // one after the other, each from its top
+};
+
+std::vector<Visit> Follow(const Route& route, useconds_t pause) {
+    std::vector<Visit> visits;
+    for (const auto& walk : route.walks) Walk(walk.first, walk.second, pause, &visits);
+    return visits;
+}
+
+TEST_F(ReadAhead, TheWalkGetsTheListingsItGetsWithoutItAndTheReadersServeMost) {
+    const std::vector<Route> routes = {
+        {"every subdirectory", {{Top("one"), EnterAll}}},
+        {"some passed by", {{Top("one"), EnterSome}}},
+        {"another tree, then the first again",
+         {{Top("one") + "B/", EnterAll}, {Top("two"), EnterAll}, {Top("one"), EnterSome}}},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.what);
+        const int descriptors = OpenDescriptors();
+        ScopedFaultPlatform counting;
+        const std::vector<Visit> alone = Follow(route, 0);
+        StartReadAhead(2);
+        ASSERT_TRUE(ReadAheadRunning());
+        // At full speed the walk overtakes the readers and reads some itself.
+        const std::vector<Visit> racing = Follow(route, 0);
+        const std::vector<Visit> ahead = Follow(route, 300);
+        StopReadAhead();
+        EXPECT_TRUE(racing == alone);
+        ASSERT_EQ(ahead.size(), alone.size());
+        size_t served = 0, below = 0;
+        for (size_t i = 0; i < alone.size(); i++) {
+            EXPECT_TRUE(ahead[i] == alone[i]) << ahead[i].dir;
+            bool top = false;
+            for (const auto& walk : route.walks) top = top || walk.first == alone[i].dir;
+            if (top) continue;
+            below++;
+            // A listing read ahead comes as one block of its own size,
+            // smaller than the one a reading starts with.
+            if (ahead[i].takes.size() == 1 && !alone[i].takes.empty() &&
+                ahead[i].takes[0] < alone[i].takes[0])
+                served++;
+        }
+        EXPECT_GE(served * 2, below) << served << " of " << below << " served";
+        EXPECT_EQ(Unbalanced(), "");
+        EXPECT_LE(OpenDescriptors(), descriptors + 1);   // at most the kept listing's
+    }
+}
+
+// Without a layer around it, the walk takes the readers' own blocks.
+TEST_F(ReadAhead, WithoutALayerAroundItTheWalkTakesTheReadersBlocks) {
+    const int descriptors = OpenDescriptors();
+    Route route = {"every subdirectory", {{Top("one"), EnterAll}}};
+    const std::vector<Visit> alone = Follow(route, 0);
+    StartReadAhead(2);
+    const std::vector<Visit> ahead = Follow(route, 300);
+    StopReadAhead();
+    EXPECT_TRUE(ahead == alone);
+    EXPECT_LE(OpenDescriptors(), descriptors + 1);
+}
+
+}  // namespace
