@@ -9,7 +9,7 @@
 
 enum {
     THREADS_MAX = 32,          // the most -j takes: the memory bound holds up to it
-    THREADS_DEFAULT_CAP = 6    // more than this stopped helping on the benchmark's trees
+    THREADS_DEFAULT_CAP = 10   // more than this stopped helping on the benchmark's trees
 };
 
 #define THREADS_MESSAGE "-j and --threads take a thread count from 1 to 32"

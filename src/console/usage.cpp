@@ -26,7 +26,7 @@ const char UsageText[] =
     "  -t  the next value is the expression\n"
     "  -g  accepted; changes nothing here\n"
     "  -j N, --threads=N  search with N threads, 1 to 32 (default: the processors,\n"
-    "      at most 6); the output is that of one thread, in the same order\n"
+    "      at most 10); the output is that of one thread, in the same order\n"
     "  -l, --files-with-matches  only the path of each file that matches, in full\n"
     "  -q, --quiet  write nothing, stop at the first match; the exit status tells\n"
     "  --null      end each path of -l or of a listing with a NUL byte (xargs -0)\n"

@@ -28,6 +28,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -86,6 +87,7 @@ struct ReadAheadState {
     unsigned sleepers;   // readers waiting for work
     int walkWaits;       // the walk waits for a slot being read
     unsigned bytes;
+    unsigned slotLimit;   // slots in use at most, below AHEAD_SLOTS when descriptors are few
     pthread_t reader[READ_AHEAD_READERS_MAX];
     // The slots being read or read, least text first; passed ones are not here.
     unsigned slotCount;
@@ -295,7 +297,7 @@ void DropAll() {
 }
 
 AheadSlot* FreeSlot() {
-    for (unsigned i = 0; i < AHEAD_SLOTS; i++)
+    for (unsigned i = 0; i < Ahead.slotLimit; i++)
         if (Ahead.slots[i].state == SLOT_FREE) return &Ahead.slots[i];
     return 0;
 }
@@ -381,6 +383,13 @@ void StartReadAhead(unsigned readers) {
     if (readers > READ_AHEAD_READERS_MAX) readers = READ_AHEAD_READERS_MAX;
     Ahead.ending = 0;
     Ahead.readers = 0;
+    // Each listing read holds a descriptor until the walk takes it: a quarter
+    // of what the process may open leaves the walk its own.
+    struct rlimit files;
+    Ahead.slotLimit = AHEAD_SLOTS;
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur / 4 < AHEAD_SLOTS)
+        Ahead.slotLimit = (unsigned)(files.rlim_cur / 4);
+    if (Ahead.slotLimit == 0) return;
     // Ctrl-C stays with the thread that installed its handler.
     sigset_t interrupt, previous;
     sigemptyset(&interrupt);
