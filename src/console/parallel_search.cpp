@@ -1,7 +1,8 @@
 // The threaded search: RunSearch on the calling thread with search hooks that
 // hand each selected file to the turn order instead of scanning it there, and
 // worker threads that take the files in walk order, scan each with the
-// engine's one-file scan into its entry, and end when the run closes. The
+// engine's one-file scan into its entry, and end when the run closes; beside
+// them the platform layer's readers read the walk's directories ahead. The
 // workers own their scan buffers (the scan takes one per file), their open
 // file and their arena; the walk owns everything else, as on one thread.
 #include "console/parallel_search.h"

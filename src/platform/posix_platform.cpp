@@ -10,7 +10,8 @@
 // directory, when nothing in it has changed (see KeptList). An open listing
 // keeps its directory's descriptor, and a directory below it is opened
 // relative to that (see HeldDirs), so the kernel looks up one name instead
-// of the whole path again.
+// of the whole path again. In a threaded search a listing may come read
+// ahead by other threads (see read_ahead.h) instead of being read here.
 //
 // Attributes: a name beginning with a dot is hidden; anything that is neither
 // a regular file nor a directory (FIFO, socket, device, a dangling link) is a
