@@ -149,13 +149,12 @@ int SearchAlone(const char* specText, const char* exprText, SearchOptions option
     return SearchWithHooks(&hooks, specText, exprText, options, count, errorText);
 }
 
-// Starts up to `wanted` workers; returns how many run, once each has its own
-// descriptor table, so that none holds a copy of a directory the read-ahead
-// opens later. Ctrl-C stays with the calling thread, whose handler the
-// console installed; a write to a closed pipe still ends the process by
-// SIGPIPE from whichever thread writes.
-unsigned StartWorkers(Worker* workers, unsigned wanted, OrderedOutput* out, int fast) {
-    unsigned settled = 0;
+// Starts up to `wanted` workers; returns how many run. Each counts itself in
+// `settled` once its descriptor table is its own. Ctrl-C stays with the
+// calling thread, whose handler the console installed; a write to a closed
+// pipe still ends the process by SIGPIPE from whichever thread writes.
+unsigned StartWorkers(Worker* workers, unsigned wanted, OrderedOutput* out, int fast,
+                      unsigned* settled) {
     sigset_t interrupt, previous;
     sigemptyset(&interrupt);
     sigaddset(&interrupt, SIGINT);
@@ -166,7 +165,7 @@ unsigned StartWorkers(Worker* workers, unsigned wanted, OrderedOutput* out, int 
         worker->out = out;
         worker->entry = 0;
         worker->fast = fast;
-        worker->settled = &settled;
+        worker->settled = settled;
         if (ArenaBegin(&worker->arena) != 0) break;
         if (pthread_create(&worker->thread, 0, WorkerMain, worker) != 0) {
             ArenaEnd(&worker->arena);
@@ -174,7 +173,6 @@ unsigned StartWorkers(Worker* workers, unsigned wanted, OrderedOutput* out, int 
         }
     }
     pthread_sigmask(SIG_SETMASK, &previous, 0);
-    while (__atomic_load_n(&settled, __ATOMIC_ACQUIRE) < started) sched_yield();
     return started;
 }
 
@@ -199,8 +197,9 @@ int RunParallelSearch(const char* specText, const char* exprText, SearchOptions 
     if (OrderedBegin(&out, shell) != 0)
         return SearchAlone(specText, exprText, options, shell, count, errorText);
     Worker* workers = (Worker*)Platform->take(threads * (unsigned)sizeof(Worker));
-    unsigned started = 0;
-    if (workers) started = StartWorkers(workers, threads, &out, (options & OPT_FAST_RESPONSE) != 0);
+    unsigned started = 0, settled = 0;
+    if (workers)
+        started = StartWorkers(workers, threads, &out, (options & OPT_FAST_RESPONSE) != 0, &settled);
 
     if (started == 0) {
         if (workers) Platform->release(workers);
@@ -209,7 +208,9 @@ int RunParallelSearch(const char* specText, const char* exprText, SearchOptions 
     }
 
     SearchHooks hooks = {{WalkReport, WalkPump, &out}, HandFile, FinishScans, &out};
-    StartReadAhead(ReadersFor(threads));
+    // A worker's copy of the descriptor table would keep the directories
+    // read ahead before it was taken open: the readers wait for every copy.
+    StartReadAhead(ReadersFor(threads), &settled, started);
     int result = SearchWithHooks(&hooks, specText, exprText, options, count, errorText);
     StopReadAhead();
     for (unsigned i = 0; i < started; i++) {

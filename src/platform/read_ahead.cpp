@@ -88,6 +88,8 @@ struct ReadAheadState {
     int walkWaits;       // the walk waits for a slot being read
     unsigned bytes;
     unsigned slotLimit;   // slots in use at most, below AHEAD_SLOTS when descriptors are few
+    const unsigned* settled;
+    unsigned expected;
     pthread_t reader[READ_AHEAD_READERS_MAX];
     // The slots being read or read, least text first; passed ones are not here.
     unsigned slotCount;
@@ -339,6 +341,7 @@ void* ReaderMain(void*) {
     pthread_setname_np(pthread_self(), "trawlex-dirs");   // told apart in a profile
     int naps = 0;
     pthread_mutex_lock(&AheadLock);
+    while (!Ahead.ending && __atomic_load_n(Ahead.settled, __ATOMIC_ACQUIRE) < Ahead.expected) Nap();
     while (!Ahead.ending) {
         AheadSlot* slot = 0;
         if (Ahead.nodeCount > 0 && Ahead.bytes < AHEAD_BYTES_MAX) slot = FreeSlot();
@@ -378,8 +381,10 @@ void* ReaderMain(void*) {
 
 }  // namespace
 
-void StartReadAhead(unsigned readers) {
+void StartReadAhead(unsigned readers, const unsigned* settled, unsigned expected) {
     if (Ahead.running || readers == 0) return;
+    Ahead.settled = settled;
+    Ahead.expected = expected;
     if (readers > READ_AHEAD_READERS_MAX) readers = READ_AHEAD_READERS_MAX;
     Ahead.ending = 0;
     Ahead.readers = 0;

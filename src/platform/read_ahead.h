@@ -11,9 +11,11 @@ struct NameList;
 enum { READ_AHEAD_READERS_MAX = 8 };
 
 // Starts up to `readers` reader threads (at most READ_AHEAD_READERS_MAX);
-// none when they run already or `readers` is 0. Stop ends them and gives
-// back every listing read ahead, taken or not.
-void StartReadAhead(unsigned readers);
+// none when they run already or `readers` is 0. They open nothing until
+// `*settled` reaches `expected`: threads that take a copy of the descriptor
+// table count themselves there, so that no copy holds a directory of theirs.
+// Stop ends them and gives back every listing read ahead, taken or not.
+void StartReadAhead(unsigned readers, const unsigned* settled, unsigned expected);
 void StopReadAhead();
 
 // The layer's side, on the walking thread only.

@@ -112,6 +112,8 @@ protected:
 };
 TempTree* ReadAhead::tree = nullptr;
 
+const unsigned Settled = 0;   // no other thread copies the descriptor table
+
 bool EnterAll(const std::string&) { return true; }
 // Passes by every subdirectory whose name holds a "c" either way, with all below it.
 bool EnterSome(const std::string& path) {
@@ -142,7 +144,7 @@ TEST_F(ReadAhead, TheWalkGetsTheListingsItGetsWithoutItAndTheReadersServeMost) {
         const int descriptors = OpenDescriptors();
         ScopedFaultPlatform counting;
         const std::vector<Visit> alone = Follow(route, 0);
-        StartReadAhead(2);
+        StartReadAhead(2, &Settled, 0);
         ASSERT_TRUE(ReadAheadRunning());
         // At full speed the walk overtakes the readers and reads some itself.
         const std::vector<Visit> racing = Follow(route, 0);
@@ -174,7 +176,7 @@ TEST_F(ReadAhead, WithoutALayerAroundItTheWalkTakesTheReadersBlocks) {
     const int descriptors = OpenDescriptors();
     Route route = {"every subdirectory", {{Top("one"), EnterAll}}};
     const std::vector<Visit> alone = Follow(route, 0);
-    StartReadAhead(2);
+    StartReadAhead(2, &Settled, 0);
     const std::vector<Visit> ahead = Follow(route, 300);
     StopReadAhead();
     EXPECT_TRUE(ahead == alone);
