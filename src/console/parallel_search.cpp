@@ -189,9 +189,16 @@ unsigned ReadersFor(unsigned threads) {
 int RunParallelSearch(const char* specText, const char* exprText, SearchOptions options,
                       unsigned threads, const OrderedShell* shell, uint32_t* count,
                       char* errorText) {
-    // Listing alone scans nothing: the walk is the whole work.
-    if (threads < 2 || exprText[0] == '\0')
-        return SearchAlone(specText, exprText, options, shell, count, errorText);
+    if (threads < 2) return SearchAlone(specText, exprText, options, shell, count, errorText);
+    // Listing alone scans nothing: the walk is the whole work, and its
+    // directories are read ahead.
+    if (exprText[0] == '\0') {
+        const unsigned NO_WORKERS = 0;
+        StartReadAhead(ReadersFor(threads), &NO_WORKERS, 0);
+        int result = SearchAlone(specText, exprText, options, shell, count, errorText);
+        StopReadAhead();
+        return result;
+    }
 
     OrderedOutput out;
     if (OrderedBegin(&out, shell) != 0)

@@ -41,7 +41,7 @@ namespace {
 
 enum {
     AHEAD_SLOTS = 64,
-    AHEAD_BYTES_MAX = 2 * 1024 * 1024,
+    AHEAD_BYTES_MAX = 1024 * 1024,
     AHEAD_TEXT_SIZE = 4096,   // a directory's text, terminator included; longer ones the walk reads
     FRONTIER_MAX = 4096,      // nodes; the subdirectories of one more are read by the walk
     // A reader without work naps before it sleeps until woken, so that the

@@ -152,7 +152,8 @@ Config RandomConfig(std::mt19937* random) {
     static const char* const specs[] = {"d", "d/*.txt", "d/sub d/Sub2/*", "d/nothere.q d/sub",
                                         "d/*.?XT d/sub/deep", "d/a.txt d/Zed d/a.txt", ""};
     static const char* const exprs[] = {"needle", "NEEDLE", "e", "<#define", "ne*le",
-                                        "[0-9][0-9][0-9]", "a>", "x?z", "zq_absent", "<>", "[", "e*^"};
+                                        "[0-9][0-9][0-9]", "a>", "x?z", "zq_absent", "<>", "[", "e*^",
+                                        ""};   // none: the files are listed
     static const unsigned switches[] = {OPT_ALL_LINES, OPT_CASE_SENSITIVE, OPT_LIST_NONMATCHING,
                                         OPT_LINE_NUMBERS, OPT_SUBDIRS, OPT_FAST_RESPONSE};
     Config c;

@@ -116,7 +116,9 @@ TEST_F(ThreadsTest, OutputErrorsAndStatusAreThoseOfOneThread) {
             if (random() % 2) args.push_back(s);
         }
         args.push_back("-s");
-        args.push_back(exprs[random() % (sizeof exprs / sizeof *exprs)]);
+        // Now and then no expression: the files are listed.
+        if (round % 4 == 3) args.push_back("-f");
+        else args.push_back(exprs[random() % (sizeof exprs / sizeof *exprs)]);
         for (const std::string& spec : specs[random() % specs.size()]) args.push_back(spec);
         ExpectAsOneThread(args, Here());
     }
