@@ -127,7 +127,7 @@ int WalkOrder(const char* a, unsigned aLength, const char* b, unsigned bLength) 
     }
 }
 
-int SlotBefore(const AheadSlot* a, const AheadSlot* b) {
+int SlotBefore(AheadSlot* a, AheadSlot* b) {
     return WalkOrder(a->text, a->length, b->text, b->length) < 0;
 }
 
@@ -162,16 +162,14 @@ void SiftUp(T* heap, unsigned at) {
     }
 }
 
-int SlotBeforeP(AheadSlot* a, AheadSlot* b) { return SlotBefore(a, b); }
-
 void PushSlot(AheadSlot* slot) {
     Ahead.slotHeap[Ahead.slotCount] = slot;
-    SiftUp<AheadSlot*, SlotBeforeP>(Ahead.slotHeap, Ahead.slotCount++);
+    SiftUp<AheadSlot*, SlotBefore>(Ahead.slotHeap, Ahead.slotCount++);
 }
 
 void PopSlot() {
     Ahead.slotHeap[0] = Ahead.slotHeap[--Ahead.slotCount];
-    SiftDown<AheadSlot*, SlotBeforeP>(Ahead.slotHeap, Ahead.slotCount, 0);
+    SiftDown<AheadSlot*, SlotBefore>(Ahead.slotHeap, Ahead.slotCount, 0);
 }
 
 void FreeNode(AheadNode* node) {
