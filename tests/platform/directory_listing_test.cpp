@@ -4,7 +4,6 @@
 // enumeration of a directory that cannot have changed, that it then gives
 // exactly what reading the directory again gives, and that everything taken
 // for it is given back.
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -311,15 +310,6 @@ TEST_F(SettledDirs, NoRoomForTheCopyIsOutOfMemoryAndTheDirectoryIsReadAfterwards
     EXPECT_EQ(after.entries, Settled);
     EXPECT_TRUE(ReadAgain(first, after));
     EXPECT_EQ(Unbalanced(), "");
-}
-
-int OpenDescriptors() {
-    DIR* fds = opendir("/proc/self/fd");
-    if (!fds) return -1;
-    int count = 0;
-    while (readdir(fds)) count++;
-    closedir(fds);
-    return count;
 }
 
 // Every open listing keeps its directory's descriptor, and those nested

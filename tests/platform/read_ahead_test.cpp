@@ -3,7 +3,6 @@
 // the tree (into every subdirectory, past some, into another tree, back over
 // the same one); the readers serve most of them when they have time to; and
 // once they stop, every block and descriptor is given back.
-#include <dirent.h>
 #include <unistd.h>
 
 #include <functional>
@@ -69,15 +68,6 @@ void Walk(const std::string& dir, const Enter& enter, useconds_t pause, std::vec
         if (enter(path)) Walk(path, enter, pause, out);
     }
     if (listed) Platform->find_close(&find);
-}
-
-int OpenDescriptors() {
-    DIR* fds = opendir("/proc/self/fd");
-    if (!fds) return -1;
-    int count = 0;
-    while (readdir(fds)) count++;
-    closedir(fds);
-    return count;
 }
 
 // Names whose order folded differs from their order raw ("B" < "_u" < "a"

@@ -207,6 +207,15 @@ int TempTree::Socket(const std::string& relative) const {
     return sock;
 }
 
+int OpenDescriptors() {
+    DIR* fds = opendir("/proc/self/fd");
+    if (!fds) return -1;
+    int count = 0;
+    while (readdir(fds)) count++;
+    closedir(fds);
+    return count;
+}
+
 #else
 
 static void AddAttribute(const std::string& path, DWORD attribute) {
@@ -226,6 +235,7 @@ void TempTree::MarkSystem(const std::string& relative) const {
 bool TempTree::Fifo(const std::string&) const { return false; }
 bool TempTree::Link(const std::string&, const std::string&) const { return false; }
 int TempTree::Socket(const std::string&) const { return -1; }
+int OpenDescriptors() { return -1; }
 
 #endif
 

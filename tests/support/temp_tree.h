@@ -37,6 +37,10 @@ private:
     std::string root_;
 };
 
+// POSIX only: the descriptors the process has open, counted in /proc/self/fd
+// (the count's own included); -1 where they cannot be counted.
+int OpenDescriptors();
+
 // Makes `dir` the current directory for the life of the object.
 class ScopedCwd {
 public:
