@@ -46,9 +46,15 @@ static std::atomic<int> ExitAfterWrite;   // the status to end with after that w
 static std::atomic<int> ProgressVisible;
 static int WriteErrno;
 
-static int StdoutIsTerminal;
-static int StderrIsTerminal;
-static unsigned Columns = DEFAULT_COLUMNS;
+// Set before any thread starts and read for every line on every thread: a
+// cache line of their own, away from the writer's counters above, which
+// change with every line written.
+struct alignas(64) TerminalFacts {
+    int stdoutIsTerminal;
+    int stderrIsTerminal;
+    unsigned columns;
+};
+static TerminalFacts Terminal = {0, 0, DEFAULT_COLUMNS};
 
 static char ProgressText[PROGRESS_TEXT_SIZE];
 static std::atomic<int> ProgressPending;
@@ -101,11 +107,11 @@ static void EndWrite() {
 }
 
 void ConsoleOutputBegin() {
-    StdoutIsTerminal = isatty(1);
-    StderrIsTerminal = isatty(2);
+    Terminal.stdoutIsTerminal = isatty(1);
+    Terminal.stderrIsTerminal = isatty(2);
     struct winsize size;
-    if (StderrIsTerminal && ioctl(2, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-        Columns = size.ws_col;
+    if (Terminal.stderrIsTerminal && ioctl(2, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        Terminal.columns = size.ws_col;
     }
     ProgressShownAt = NowMilliseconds() - PROGRESS_INTERVAL_MS;
 }
@@ -114,7 +120,7 @@ int ConsoleFlushResults() {
     if (WriteErrno != 0) return ERR_LIST_FULL;
     if (OutUsed.load() == 0) return 0;
     // A progress line on the same terminal would be overwritten mid-line.
-    if (StdoutIsTerminal && ProgressVisible.load()) {
+    if (Terminal.stdoutIsTerminal && ProgressVisible.load()) {
         EraseProgress();
         ProgressPending = 1;
     }
@@ -158,11 +164,11 @@ int ConsoleAddResult(const char* line, unsigned length) {
     memcpy(OutBuffer + OutUsed.load(), line, length);
     // The line is whole in the buffer before the signal handler can count it.
     OutUsed.fetch_add((int)length, std::memory_order_release);
-    if (StdoutIsTerminal) return ConsoleFlushResults();
+    if (Terminal.stdoutIsTerminal) return ConsoleFlushResults();
     return 0;
 }
 
-int ConsoleStdoutIsTerminal() { return StdoutIsTerminal; }
+int ConsoleStdoutIsTerminal() { return Terminal.stdoutIsTerminal; }
 
 static void ShowProgress() {
     char line[PROGRESS_LINE_SIZE];
@@ -170,7 +176,8 @@ static void ShowProgress() {
     OutBegin(&out, line, sizeof line);
     OutString(&out, "\r" PROGRESS_CAPTION);
     // Stay within one terminal line, so that the carriage return can redraw it.
-    unsigned room = Columns > sizeof PROGRESS_CAPTION ? Columns - sizeof PROGRESS_CAPTION : 0;
+    unsigned columns = Terminal.columns;
+    unsigned room = columns > sizeof PROGRESS_CAPTION ? columns - sizeof PROGRESS_CAPTION : 0;
     unsigned length = TextLength(ProgressText);
     OutChars(&out, ProgressText, length < room ? length : room);
     OutString(&out, "\033[K");
@@ -187,7 +194,7 @@ void ConsoleProgressTick() {
     ProgressPending = 0;
 }
 
-int ConsoleShowsProgress() { return StderrIsTerminal; }
+int ConsoleShowsProgress() { return Terminal.stderrIsTerminal; }
 
 void ConsoleShowCurrentFile(const char* text) {
     OutText out;
@@ -205,7 +212,8 @@ void ConsoleMessage(const char* text) {
     char line[TERMINAL_LINE_SIZE];
     OutText out;
     OutBegin(&out, line, sizeof line);
-    OutTerminalText(&out, text, TextLength(text), StderrIsTerminal ? SHOW_SAFE : SHOW_AS_IS, 0, 0);
+    OutTerminalText(&out, text, TextLength(text), Terminal.stderrIsTerminal ? SHOW_SAFE : SHOW_AS_IS,
+                    0, 0);
     OutChar(&out, '\n');
     ConsoleWriteAll(2, line, out.length);
 }

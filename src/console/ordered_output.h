@@ -85,8 +85,15 @@ struct OrderedEntry {
 
 enum : uint64_t { NO_END = ~(uint64_t)0 };
 
+enum { CACHE_LINE = 64 };
+
 struct OrderedOutput {
-    pthread_mutex_t lock;
+    // Read by every thread for every line: a cache line of their own, away
+    // from the lock and what it guards, which change all the time.
+    alignas(CACHE_LINE) const OrderedShell* shell;
+    uint64_t end_turn;      // the entry that ended the run, or NO_END (atomic access)
+
+    alignas(CACHE_LINE) pthread_mutex_t lock;
     pthread_cond_t work;    // an entry was queued, or the run is closing
     pthread_cond_t turn;    // a turn ended or came, or the run ended
     OrderedEntry* entries;  // TURN_SLOTS of them
@@ -96,13 +103,11 @@ struct OrderedOutput {
     int writing;            // a thread writes entries outside the lock
     int closing;            // no more entries come; workers end when none is queued
     int sleepers;           // workers waiting for work
-    uint64_t end_turn;      // the entry that ended the run, or NO_END (atomic access)
     int end_rc;
     char end_error[ERROR_TEXT_SIZE];
     uint32_t found;         // files found among the entries written
     Arena walk_arena;
     OrderedEntry* open_walk;   // the walk's entry still taking lines, or null
-    const OrderedShell* shell;
 };
 
 // 0, or ERR_OUT_OF_MEMORY when its blocks cannot be had (nothing is held then).
