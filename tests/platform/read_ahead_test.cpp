@@ -72,8 +72,9 @@ void Walk(const std::string& dir, const Enter& enter, useconds_t pause, std::vec
 
 // Names whose order folded differs from their order raw ("B" < "_u" < "a"
 // raw, "a" < "B" < "_u" folded), three levels of them, a hidden directory
-// and a link to a directory that the walk does not enter, and a file or two
-// everywhere: more directories than the read-ahead holds listings at once.
+// and a link to a directory that the walk does not enter, an empty directory,
+// and a file or two everywhere else: more directories than the read-ahead
+// holds listings at once.
 class ReadAhead : public ::testing::Test {
 protected:
     static TempTree* tree;
@@ -90,6 +91,7 @@ protected:
             }
         }
         tree->File("one/.hidden/deep/h.txt", "h");
+        tree->Dir("one/B/_u/empty");   // its reading fails as "not found": the walk reads it again
         tree->Link("one/a/link", tree->Path("one/B"));
         tree->File("two/x/y/z.txt", "z");
         tree->File("two/X/w.txt", "w");
