@@ -258,8 +258,22 @@ int ScanDone(void* context, const ReadState* rs) {
     return RC_NO_MATCH;
 }
 
-int ScanFile(const ResultSink* sink, char* name, const PatternElement* elements, int count,
-             unsigned options, uint32_t* files_found, char* error_text) {
+int ShellReport(void* context, const ResultValues* result) {
+    (void)context;
+    return ReportResult(result);
+}
+
+int ShellPump(void* context, int mode) {
+    (void)context;
+    return PumpMessages(mode);
+}
+
+}  // namespace
+
+const ResultSink ShellSink = {ShellReport, ShellPump, 0};
+
+int ScanFileTo(const ResultSink* sink, char* name, const PatternElement* elements, int count,
+               unsigned options, uint32_t* files_found, char* error_text) {
     FileScan scan;
     scan.sink = sink;
     scan.name = name;
@@ -313,27 +327,8 @@ int ScanFile(const ResultSink* sink, char* name, const PatternElement* elements,
     return result;
 }
 
-int ShellReport(void* context, const ResultValues* result) {
-    (void)context;
-    return ReportResult(result);
-}
-
-int ShellPump(void* context, int mode) {
-    (void)context;
-    return PumpMessages(mode);
-}
-
-}  // namespace
-
-const ResultSink ShellSink = {ShellReport, ShellPump, 0};
-
 int ScanText(char* name, const PatternElement* elements, int count, unsigned options,
              uint32_t* files_found, char* error_text) {
     if (options & OPT_NAME_MATCH) return MatchName(name, elements, count, options);
-    return ScanFile(&ShellSink, name, elements, count, options, files_found, error_text);
-}
-
-int ScanFileTo(const ResultSink* sink, char* name, const PatternElement* elements, int count,
-               unsigned options, uint32_t* files_found, char* error_text) {
-    return ScanFile(sink, name, elements, count, options, files_found, error_text);
+    return ScanFileTo(&ShellSink, name, elements, count, options, files_found, error_text);
 }

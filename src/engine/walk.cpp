@@ -57,13 +57,13 @@ int ReportPath(int kind, const char* head, const char* tail) {
     return sink->report(sink->context, &result);
 }
 
-// One selected file's scan, where the run's hooks have it done.
+// One selected file's scan: by whoever the run's hooks name, or here into
+// the walk's sink.
 int ScanSelected(char* path, const PatternElement* elements, int count, unsigned options,
                  uint32_t* found, char* errorText) {
-    if (!Hooks) return ScanText(path, elements, count, options, found, errorText);
-    if (Hooks->scan_file)
+    if (Hooks && Hooks->scan_file)
         return Hooks->scan_file(Hooks->context, path, elements, count, options, found, errorText);
-    return ScanFileTo(&Hooks->walk, path, elements, count, options, found, errorText);
+    return ScanFileTo(WalkSink(), path, elements, count, options, found, errorText);
 }
 
 // The yield at the end of a file or level (a PumpMessages mode): 0 to go on,

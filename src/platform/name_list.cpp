@@ -17,6 +17,9 @@ namespace {
 // the directory is read once.
 enum { LIST_FIRST_SIZE = 4096 };
 
+// The listing's folding: ASCII letters in upper case, every other byte as it is.
+unsigned Folded(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 0x20u : c; }
+
 // The listing's own order: by ASCII upper-case folding, ties broken by the
 // raw bytes. The names area comes with each call, not through a global.
 int CompareNames(const void* left, const void* right, void* names) {
@@ -26,8 +29,7 @@ int CompareNames(const void* left, const void* right, void* names) {
     const unsigned char* x = a;
     const unsigned char* y = b;
     for (;; x++, y++) {
-        unsigned cx = (*x >= 'a' && *x <= 'z') ? *x - 0x20u : *x;
-        unsigned cy = (*y >= 'a' && *y <= 'z') ? *y - 0x20u : *y;
+        unsigned cx = Folded(*x), cy = Folded(*y);
         if (cx != cy) return cx < cy ? -1 : 1;
         if (cx == 0) break;
     }
@@ -119,9 +121,7 @@ const BlockSource HeapBlocks = {TakeFromHeap, free};
 int CompareNameTexts(const char* a, unsigned aLength, const char* b, unsigned bLength) {
     unsigned shorter = aLength < bLength ? aLength : bLength;
     for (unsigned i = 0; i < shorter; i++) {
-        unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
-        unsigned cx = (x >= 'a' && x <= 'z') ? x - 0x20u : x;
-        unsigned cy = (y >= 'a' && y <= 'z') ? y - 0x20u : y;
+        unsigned cx = Folded((unsigned char)a[i]), cy = Folded((unsigned char)b[i]);
         if (cx != cy) return cx < cy ? -1 : 1;
     }
     if (aLength != bLength) return aLength < bLength ? -1 : 1;

@@ -207,9 +207,16 @@ void AdvanceLeast() {
     SiftDown<AheadNode*, NodeBefore>(Ahead.frontier, Ahead.nodeCount, 0);
 }
 
-// The subdirectories of `list` the walk will enter, as a node; null when it
-// has none (or no block can be had). Only a directory's own note of its type
+// A name of a listing whose text is `prefixLength` characters that the walk
+// will enter and a slot can hold. Only a directory's own note of its type
 // counts: what it leaves unknown, the walk looks at and reads itself.
+int ReadsAhead(const char* name, unsigned length, unsigned prefixLength) {
+    return (unsigned char)name[-1] == DT_DIR && name[0] != '.' &&
+           prefixLength + length + 2 <= AHEAD_TEXT_SIZE;
+}
+
+// The subdirectories of `list` the walk will enter, as a node; null when it
+// has none (or no block can be had).
 AheadNode* NewNode(NameList* list) {
     const char* chars = ListChars(list);
     const unsigned* offsets = ListOffsets(list);
@@ -218,8 +225,7 @@ AheadNode* NewNode(NameList* list) {
     for (unsigned i = 0; i < list->filled; i++) {
         const char* name = chars + offsets[i];
         unsigned length = (unsigned)strlen(name);
-        if ((unsigned char)name[-1] != DT_DIR || name[0] == '.') continue;
-        if (prefixLength + length + 2 > AHEAD_TEXT_SIZE) continue;
+        if (!ReadsAhead(name, length, prefixLength)) continue;
         count++;
         namesBytes += length + 1;
         if (length > longest) longest = length;
@@ -242,8 +248,7 @@ AheadNode* NewNode(NameList* list) {
     for (unsigned i = 0; i < list->filled; i++) {
         const char* name = chars + offsets[i];
         unsigned length = (unsigned)strlen(name);
-        if ((unsigned char)name[-1] != DT_DIR || name[0] == '.') continue;
-        if (prefixLength + length + 2 > AHEAD_TEXT_SIZE) continue;
+        if (!ReadsAhead(name, length, prefixLength)) continue;
         nodeOffsets[filled++] = at;
         memcpy(names + at, name, length + 1);
         at += length + 1;
