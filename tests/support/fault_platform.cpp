@@ -34,6 +34,19 @@ bool Fails(long* calls, long planned) {
     return planned != 0 && *calls == planned;
 }
 
+// Books held. Counts a give-back of `item`; false, and a misuse, when it
+// was not held.
+template <typename T>
+bool GiveBack(std::set<T>* live, const T& item, long* gives, long* liveCount) {
+    ++*gives;
+    if (live->erase(item) == 0) {
+        Tally.misuses++;
+        return false;
+    }
+    *liveCount = (long)live->size();
+    return true;
+}
+
 void* FaultTake(unsigned size) {
     {
         Hold hold(Books);
@@ -50,12 +63,7 @@ void* FaultTake(unsigned size) {
 void FaultRelease(void* block) {
     {
         Hold hold(Books);
-        Tally.releases++;
-        if (LiveBlocks.erase(block) == 0) {
-            Tally.misuses++;
-            return;
-        }
-        Tally.live_blocks = (long)LiveBlocks.size();
+        if (!GiveBack(&LiveBlocks, block, &Tally.releases, &Tally.live_blocks)) return;
     }
     Real->release(block);
 }
@@ -84,12 +92,7 @@ int FaultFindNext(PlatFind* find) {
 void FaultFindClose(PlatFind* find) {
     {
         Hold hold(Books);
-        Tally.find_closes++;
-        if (LiveFinds.erase(find) == 0) {
-            Tally.misuses++;
-            return;
-        }
-        Tally.live_finds = (long)LiveFinds.size();
+        if (!GiveBack(&LiveFinds, find, &Tally.find_closes, &Tally.live_finds)) return;
     }
     Real->find_close(find);
 }
@@ -164,12 +167,7 @@ int FaultSeek(PlatFile file, uint32_t offset) {
 void FaultClose(PlatFile file) {
     {
         Hold hold(Books);
-        Tally.closes++;
-        if (LiveFiles.erase(Key(file)) == 0) {
-            Tally.misuses++;
-            return;
-        }
-        Tally.live_files = (long)LiveFiles.size();
+        if (!GiveBack(&LiveFiles, Key(file), &Tally.closes, &Tally.live_files)) return;
         Positions.erase(Key(file));
         FailingFiles.erase(Key(file));
     }
