@@ -170,8 +170,11 @@ void OpenLine(HWND window, int line, int folder) {
 }
 
 // Line `line` as copied, into Texts.line: the list's text with the full path
-// in place of the fitted one. Its length, or -1 when it cannot be read.
-long CopiedLine(int line) {
+// in place of the fitted one. A line copied `alone` that shows no path (one
+// indented under its header) gets its file's path and colon in front, as the
+// header gives them, so the copy still says where it came from; among all
+// lines the header above says it. Its length, or -1 when it cannot be read.
+long CopiedLine(int line, int alone) {
     HWND list = ResultList();
     LRESULT length = SendMessage(list, LB_GETTEXTLEN, (WPARAM)line, 0);
     if (length < 0 || length >= (LRESULT)sizeof Texts.shown) return -1;
@@ -185,6 +188,10 @@ long CopiedLine(int line) {
         OutChars(&text, Texts.shown, info.shown_start);
         OutString(&text, Texts.path);
         OutString(&text, Texts.shown + info.shown_end);
+    } else if (alone && info.has_path && info.shown_start == info.shown_end) {
+        OutString(&text, Texts.path);
+        OutChar(&text, ':');
+        OutString(&text, Texts.shown);
     } else {
         OutString(&text, Texts.shown);
     }
@@ -204,7 +211,7 @@ uint32_t WriteAllLines(const LargeBlock* block, int count) {
     uint32_t at = 0;
     int written = 0;
     for (int i = 0; i < count; i++) {
-        long length = CopiedLine(i);
+        long length = CopiedLine(i, 0);
         if (length < 0) continue;
         if (written++ > 0) {
             if (block != 0) LargeBlockPut(block, at, "\r\n", LINE_SEPARATOR_LENGTH);
@@ -228,7 +235,7 @@ uint32_t WriteAllLines(const LargeBlock* block, int count) {
 void CopyToClipboard(HWND window, int line) {
     uint32_t length = 0;
     if (line >= 0) {
-        long copied = CopiedLine(line);
+        long copied = CopiedLine(line, 1);
         if (copied < 0) {
             MessageBeep(0);
             return;

@@ -572,7 +572,7 @@ TEST_F(Trawlex16, CopyLineAndCopyAllReadBackFromTheClipboard) {
     EXPECT_TRUE(WaitUntil([] { return ClipboardText() == "TWO.TXT:"; }, 10000)) << ClipboardText();
 
     PickFromMenu(process_.dwProcessId, main, 1, 'c');
-    EXPECT_TRUE(WaitUntil([] { return ClipboardText() == "  hello one"; }, 10000)) << ClipboardText();
+    EXPECT_TRUE(WaitUntil([] { return ClipboardText() == "ONE.TXT:  hello one"; }, 10000)) << ClipboardText();
 
     std::string all;
     for (const std::string& line : lines) all += line + "\r\n";

@@ -407,13 +407,16 @@ TEST_F(ResultActions, CopiesCarryFullPathsInListOrderWithTheStatusLineLast) {
     ASSERT_NE(lines[3].find("...."), std::string::npos) << "the long path is fitted: " << lines[3];
     Strings copied = {"hit.trxopen:", lines[1], lines[2], longShown + ":", lines[4]};
 
-    // Ctrl+C on the fitted header, and on an indented line, which has no path of its own.
+    // Ctrl+C on the fitted header, and on an indented line, which shows no
+    // path: copied alone it says its file's, as the header gives it.
     Select(3);
     PressCtrlC();
     EXPECT_EQ(ClipboardText(), copied[3]);
     Select(4);
     PressCtrlC();
-    EXPECT_EQ(ClipboardText(), lines[4]);
+    EXPECT_EQ(ClipboardText(), longShown + ":" + lines[4]);
+    PickFromMenu(1, 'c');
+    EXPECT_EQ(ClipboardText(), "hit.trxopen:" + lines[1]);
     // The menu's Copy line.
     PickFromMenu(3, 'c');
     EXPECT_EQ(ClipboardText(), copied[3]);
