@@ -1,16 +1,24 @@
-// The read floor: the least work any scan of a tree must do. It walks the
-// paths it is given the way the console edition does (names beginning with a
-// dot are hidden, a link to a file is read, a link to a directory is not
-// entered, anything but files and directories is left alone), reads every
-// file in 32 KiB chunks through one buffer, and looks once per chunk for a
-// byte that does not occur, so the bytes are really brought into the cache.
-// Its time is what a search cannot go below.
+// The read floor: the least work any scan of a tree must do, and so a lower
+// bound for a search of it. It walks the paths it is given the way the
+// console edition does (names beginning with a dot are hidden, a link to a
+// file is read, a link to a directory is not entered, anything but files and
+// directories is left alone), opens each file, reads it to the end in chunks
+// through one buffer and closes it, and looks once per chunk for a byte that
+// does not occur, so the bytes are really brought into the cache. Nothing is
+// sorted, no path is built for output, and nothing is written.
 //
-// With -j N, N threads read the files while the walk goes on: the walk
-// queues each path and the readers take them in turn, each through a buffer
-// of its own; the floor of a threaded search.
+// It is written as a fast search would be: N threads walk in parallel, each
+// with a descriptor table of its own; a thread lists a directory, reads its
+// files relative to the directory's descriptor, hands the other
+// subdirectories to the shared stack in one batch and goes on into the first
+// itself, relative again, so depth costs nothing per open; a large
+// directory's files go out in batches. With -l it walks and lists only (the
+// floor of a listing): links are still looked at, files are not opened.
+//
+//   read_floor [-j THREADS] [-l] [-b BYTE] [-r READ_SIZE] PATH...
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,24 +26,58 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-enum { CHUNK = 32768, PATH_SIZE = 4096 };
+enum {
+    DEFAULT_READ = 32768,
+    PATH_SIZE = 4096,
+    RECORDS_SIZE = 32768,
+    FILE_BATCH = 64   // files of one directory handed to another thread at once
+};
 
-static unsigned char Chunk[CHUNK];
 static std::atomic<unsigned long long> Files, Bytes, Hits;
 static int Needle = 0x01;
 static int Threads = 1;
+static int ListOnly = 0;
+static size_t ReadSize = DEFAULT_READ;
 
-static void ReadFileInto(const char* path, unsigned char* chunk) {
-    int fd = open(path, O_RDONLY);
+// A piece of work: a directory to walk, or (names set) some of its files to read.
+struct Item {
+    char* path;             // the directory, terminated
+    char* names;            // terminated names one after the other, or null
+    unsigned count;
+};
+
+static std::mutex StackLock;
+static std::condition_variable StackWake;
+static std::vector<Item> Stack;
+static int Busy;   // threads working on an item
+
+static void Push(std::vector<Item>& items) {
+    if (items.empty()) return;
+    {
+        std::lock_guard<std::mutex> hold(StackLock);
+        Stack.insert(Stack.end(), items.begin(), items.end());
+    }
+    if (items.size() == 1) StackWake.notify_one();
+    else StackWake.notify_all();
+    items.clear();
+}
+
+static void ReadFileAt(int dir, const char* name, unsigned char* chunk) {
+    if (ListOnly) {
+        Files++;
+        return;
+    }
+    int fd = openat(dir, name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return;
     Files++;
     unsigned long long bytes = 0, hits = 0;
     for (;;) {
-        ssize_t got = read(fd, chunk, CHUNK);
+        ssize_t got = read(fd, chunk, ReadSize);
         if (got <= 0) break;
         bytes += (unsigned long long)got;
         if (memchr(chunk, Needle, (size_t)got)) hits++;
@@ -45,64 +87,139 @@ static void ReadFileInto(const char* path, unsigned char* chunk) {
     close(fd);
 }
 
-// The paths the walk has queued for the readers, each terminated.
-static std::mutex QueueLock;
-static std::vector<char> Queued;
-static std::vector<size_t> Starts;
-static std::atomic<size_t> QueuedCount, Taken;
-static std::atomic<bool> WalkDone;
-
-static void ReadFile(const char* path) {
-    if (Threads == 1) {
-        ReadFileInto(path, Chunk);
-        return;
-    }
-    std::lock_guard<std::mutex> hold(QueueLock);
-    Starts.push_back(Queued.size());
-    Queued.insert(Queued.end(), path, path + strlen(path) + 1);
-    QueuedCount++;
-}
-
-static void Reader() {
-    std::vector<unsigned char> chunk(CHUNK);
+// One thread's reusable space.
+struct Space {
+    unsigned char* chunk;
+    std::vector<char> files, dirs;   // terminated names found in one directory
+    std::vector<Item> out;
     char path[PATH_SIZE];
-    for (;;) {
-        size_t i = Taken.fetch_add(1);
-        while (i >= QueuedCount.load()) {
-            if (WalkDone.load() && i >= QueuedCount.load()) return;
-            sched_yield();
+};
+
+static char* Copy(const char* text, size_t length) {
+    char* copy = (char*)malloc(length + 1);
+    memcpy(copy, text, length);
+    copy[length] = 0;
+    return copy;
+}
+
+// Walks the directory `path` (opened from `base` as `rest`) and, going on
+// into its first subdirectory in place, the chain below it.
+static void WalkFrom(Space* s, int base, const char* rest, const char* path) {
+    size_t length = strlen(path);
+    if (length >= PATH_SIZE) return;
+    memmove(s->path, path, length + 1);
+    int fd = openat(base, rest, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    alignas(struct dirent64) static thread_local char records[RECORDS_SIZE];
+    while (fd >= 0) {
+        s->files.clear();
+        s->dirs.clear();
+        unsigned fileCount = 0;
+        for (;;) {
+            ssize_t got = getdents64(fd, records, sizeof records);
+            if (got <= 0) break;
+            for (ssize_t at = 0; at < got;) {
+                const struct dirent64* e = (const struct dirent64*)(records + at);
+                at += e->d_reclen;
+                if (e->d_name[0] == '.') continue;
+                unsigned char type = e->d_type;
+                if (type == DT_LNK || type == DT_UNKNOWN) {
+                    struct stat info;
+                    if (fstatat(fd, e->d_name, &info, 0) != 0) continue;
+                    if (S_ISREG(info.st_mode)) type = DT_REG;
+                    else if (S_ISDIR(info.st_mode) && e->d_type == DT_UNKNOWN) type = DT_DIR;
+                    else type = 0;
+                }
+                std::vector<char>* into = type == DT_REG ? &s->files : type == DT_DIR ? &s->dirs : 0;
+                if (!into) continue;
+                into->insert(into->end(), e->d_name, e->d_name + strlen(e->d_name) + 1);
+                if (type == DT_REG) fileCount++;
+            }
         }
-        {
-            std::lock_guard<std::mutex> hold(QueueLock);
-            strcpy(path, &Queued[Starts[i]]);
+        // Batches of a large directory's files go to other threads; the
+        // first batch stays here.
+        const char* name = s->files.data();
+        unsigned here = fileCount;
+        if (Threads > 1 && !ListOnly && fileCount > FILE_BATCH) {
+            here = FILE_BATCH;
+            const char* batch = name;
+            for (unsigned i = 0; i < FILE_BATCH; i++) batch += strlen(batch) + 1;
+            for (unsigned left = fileCount - FILE_BATCH; left > 0;) {
+                unsigned n = left < FILE_BATCH ? left : FILE_BATCH;
+                const char* end = batch;
+                for (unsigned i = 0; i < n; i++) end += strlen(end) + 1;
+                Item item = {Copy(s->path, length), Copy(batch, (size_t)(end - batch)), n};
+                s->out.push_back(item);
+                batch = end;
+                left -= n;
+            }
         }
-        ReadFileInto(path, chunk.data());
+        // The other subdirectories go out before the files are read, so that
+        // idle threads have work at once.
+        const char* first = s->dirs.empty() ? 0 : s->dirs.data();
+        if (first) {
+            for (const char* d = first + strlen(first) + 1; d < s->dirs.data() + s->dirs.size();
+                 d += strlen(d) + 1) {
+                size_t n = strlen(d);
+                if (length + 1 + n >= PATH_SIZE) continue;
+                char* sub = (char*)malloc(length + 1 + n + 1);
+                memcpy(sub, s->path, length);
+                sub[length] = '/';
+                memcpy(sub + length + 1, d, n + 1);
+                Item item = {sub, 0, 0};
+                s->out.push_back(item);
+            }
+        }
+        Push(s->out);
+        for (unsigned i = 0; i < here; i++, name += strlen(name) + 1) ReadFileAt(fd, name, s->chunk);
+        int next = -1;
+        if (first) {
+            size_t n = strlen(first);
+            if (length + 1 + n < PATH_SIZE) {
+                next = openat(fd, first, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                s->path[length] = '/';
+                memcpy(s->path + length + 1, first, n + 1);
+                length += 1 + n;
+            }
+        }
+        close(fd);
+        fd = next;
     }
 }
 
-static void Walk(char* path, size_t length) {
-    DIR* dir = opendir(path);
-    if (!dir) return;
-    struct dirent* entry;
-    while ((entry = readdir(dir)) != 0) {
-        if (entry->d_name[0] == '.') continue;
-        size_t name_length = strlen(entry->d_name);
-        if (length + 1 + name_length + 1 > PATH_SIZE) continue;
-        path[length] = '/';
-        memcpy(path + length + 1, entry->d_name, name_length + 1);
-        unsigned char type = entry->d_type;
-        if (type == DT_LNK || type == DT_UNKNOWN) {
-            struct stat info;
-            if (stat(path, &info) != 0) continue;
-            if (S_ISREG(info.st_mode)) type = DT_REG;
-            else if (S_ISDIR(info.st_mode) && entry->d_type == DT_UNKNOWN) type = DT_DIR;
-            else type = 0;
-        }
-        if (type == DT_REG) ReadFile(path);
-        else if (type == DT_DIR) Walk(path, length + 1 + name_length);
+static void Work(Space* s, Item item) {
+    if (!item.names) {
+        WalkFrom(s, AT_FDCWD, item.path, item.path);
+    } else {
+        int dir = open(item.path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const char* name = item.names;
+        for (unsigned i = 0; dir >= 0 && i < item.count; i++, name += strlen(name) + 1)
+            ReadFileAt(dir, name, s->chunk);
+        if (dir >= 0) close(dir);
+        free(item.names);
     }
-    path[length] = 0;
-    closedir(dir);
+    free(item.path);
+}
+
+static void Thread(int own_table) {
+    if (own_table) unshare(CLONE_FILES);
+    Space* s = new Space;
+    s->chunk = (unsigned char*)malloc(ReadSize);
+    std::unique_lock<std::mutex> hold(StackLock);
+    for (;;) {
+        while (Stack.empty() && Busy > 0) StackWake.wait(hold);
+        if (Stack.empty()) break;
+        Item item = Stack.back();
+        Stack.pop_back();
+        Busy++;
+        hold.unlock();
+        Work(s, item);
+        hold.lock();
+        Busy--;
+        if (Busy == 0 && Stack.empty()) StackWake.notify_all();
+    }
+    hold.unlock();
+    free(s->chunk);
+    delete s;
 }
 
 int main(int argc, char** argv) {
@@ -115,29 +232,47 @@ int main(int argc, char** argv) {
             Threads = atoi(argv[first + 1]);
             if (Threads < 1) Threads = 1;
             first += 2;
+        } else if (first + 1 < argc && !strcmp(argv[first], "-r")) {
+            ReadSize = (size_t)atol(argv[first + 1]);
+            if (ReadSize < 4096) ReadSize = 4096;
+            first += 2;
+        } else if (first < argc && !strcmp(argv[first], "-l")) {
+            ListOnly = 1;
+            first++;
         } else {
             break;
         }
     }
     if (first >= argc) {
-        fprintf(stderr, "usage: read_floor [-b BYTE] [-j THREADS] PATH...\n");
+        fprintf(stderr, "usage: read_floor [-j THREADS] [-l] [-b BYTE] [-r READ_SIZE] PATH...\n");
         return 2;
     }
-    std::vector<std::thread> readers;
-    for (int i = 0; Threads > 1 && i < Threads; i++) readers.emplace_back(Reader);
-    static char path[PATH_SIZE];
+    // The paths named go on the stack; a file named is read here at once.
+    Space* s = new Space;
+    s->chunk = (unsigned char*)malloc(ReadSize);
     for (int i = first; i < argc; i++) {
         struct stat info;
         size_t length = strlen(argv[i]);
         if (length >= PATH_SIZE || stat(argv[i], &info) != 0) continue;
-        memcpy(path, argv[i], length + 1);
-        while (length > 1 && path[length - 1] == '/') path[--length] = 0;
-        if (S_ISDIR(info.st_mode)) Walk(path, length);
-        else if (S_ISREG(info.st_mode)) ReadFile(path);
+        while (length > 1 && argv[i][length - 1] == '/') length--;
+        if (S_ISDIR(info.st_mode)) {
+            Item item = {Copy(argv[i], length), 0, 0};
+            Stack.push_back(item);
+        } else if (S_ISREG(info.st_mode)) {
+            ReadFileAt(AT_FDCWD, argv[i], s->chunk);
+        }
     }
-    WalkDone = true;
-    for (std::thread& reader : readers) reader.join();
-    printf("%llu files, %llu bytes, %llu chunks holding byte %d\n", Files.load(), Bytes.load(),
-           Hits.load(), Needle);
+    // The stack is taken from the end: the paths in the order given.
+    for (size_t i = 0, j = Stack.size(); i + 1 < j; i++, j--) std::swap(Stack[i], Stack[j - 1]);
+    std::vector<std::thread> others;
+    for (int i = 1; i < Threads; i++) others.emplace_back(Thread, 1);
+    Thread(0);
+    for (std::thread& t : others) t.join();
+    free(s->chunk);
+    delete s;
+    if (ListOnly) printf("%llu files listed\n", Files.load());
+    else
+        printf("%llu files, %llu bytes, %llu chunks holding byte %d\n", Files.load(), Bytes.load(),
+               Hits.load(), Needle);
     return 0;
 }
