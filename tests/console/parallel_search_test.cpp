@@ -17,6 +17,7 @@
 #include "console/parallel_search.h"
 #include "engine/result_line.h"
 #include "engine_harness.h"
+#include "support/search_tree.h"
 
 namespace {
 
@@ -97,52 +98,6 @@ void ExpectSame(const Outcome& one, const Outcome& many) {
     EXPECT_TRUE(many.lines == one.lines) << FirstDifference(one, many);
 }
 
-// Text whose lines hold the words the expressions look for, at random.
-std::string Lines(std::mt19937* random, size_t bytes) {
-    static const char* const words[] = {"needle", "NEEDLE", "hay", "#define", "12345", "x z",
-                                        "a", "e", "stack", "Needle\r", ""};
-    std::string text;
-    while (text.size() < bytes) {
-        int n = (int)((*random)() % 6);
-        for (int i = 0; i < n; i++) {
-            text += words[(*random)() % (sizeof words / sizeof *words)];
-            text += ' ';
-        }
-        text += '\n';
-    }
-    return text;
-}
-
-// A tree whose files need every path of the scan: empty ones, ones past a
-// chunk or many, a line longer than a chunk, lines that all match, a last
-// line without an LF, names that sort one way folded and another raw, hidden
-// entries, and directories nested a few deep.
-void MakeTree(const TempTree& tree, unsigned seed) {
-    std::mt19937 random(seed);
-    const char* const dirs[] = {"d", "d/sub", "d/sub/deep", "d/Sub2", "d/e mpty", "d/.hid"};
-    const char* const names[] = {"a.txt", "B.txt", "_c.TXT", "Zed", "abc.h", "ABD.h",
-                                 "~t.txt", "a.B", "A.b", ".dot", "n1", "N2.txt"};
-    for (const char* dir : dirs) {
-        tree.Dir(dir);
-        if (strcmp(dir, "d/e mpty") == 0) continue;
-        int files = 3 + (int)(random() % 10);
-        for (int i = 0; i < files; i++) {
-            std::string name = names[random() % (sizeof names / sizeof *names)];
-            if (i >= 6) name = std::to_string(i) + name;
-            std::string text;
-            switch (random() % 8) {
-            case 0: break;
-            case 1: text = Lines(&random, 70000 + random() % 40000); break;
-            case 2: text = std::string(40000, 'q') + " needle " + std::string(300, 'r') + "\n"; break;
-            case 3: for (int k = 0; k < 30000; k++) text += "e line " + std::to_string(k) + "\n"; break;
-            case 4: text = Lines(&random, 300) + "last needle"; break;
-            default: text = Lines(&random, 50 + random() % 3000); break;
-            }
-            tree.File(std::string(dir) + "/" + name, text);
-        }
-    }
-}
-
 struct Config {
     std::string spec, expr;
     unsigned options;
@@ -177,7 +132,7 @@ const unsigned kThreadCounts[] = {2, 3, 16};
 class ThreadedSearchTest : public ::testing::Test {
 protected:
     TempTree tree;
-    void SetUp() override { MakeTree(tree, 12); }
+    void SetUp() override { MakeSearchTree(tree, "d", 12); }
 };
 
 TEST_F(ThreadedSearchTest, GivesTheOneThreadResultForAnyThreadCount) {

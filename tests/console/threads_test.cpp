@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/program_run.h"
+#include "support/search_tree.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -27,53 +28,6 @@ std::string Joined(const std::vector<std::string>& args) {
     std::string text;
     for (const std::string& a : args) text += "[" + a + "] ";
     return text;
-}
-
-// Lines with the words the expressions look for, at random.
-std::string Lines(std::mt19937* random, size_t bytes) {
-    static const char* const words[] = {"needle", "NEEDLE", "hay", "#define", "12345", "a",
-                                        "e", "Needle\r", "\x01\xff", ""};
-    std::string text;
-    while (text.size() < bytes) {
-        int n = (int)((*random)() % 6);
-        for (int i = 0; i < n; i++) text += std::string(words[(*random)() % 10]) + " ";
-        text += '\n';
-    }
-    return text;
-}
-
-// Nested directories, empty and large files, files past one chunk, a line
-// longer than a chunk, names that sort differently folded and raw, hidden
-// entries, a FIFO (never opened), and paths too long for the walk, which it
-// lists as unavailable.
-void MakeTree(const TempTree& tree, unsigned seed) {
-    std::mt19937 random(seed);
-    // The files of the last directory mostly have paths past the walk's room.
-    const std::string longName(120, 'L'), longerName(130, 'M');
-    const std::vector<std::string> dirs = {
-        "t", "t/sub", "t/sub/deep", "t/Sub2", "t/empty", "t/.hid", "t/" + longName,
-        "t/" + longName + "/" + longerName};
-    const char* const names[] = {"a.txt", "B.txt", "_c.TXT", "Zed", "abc.h", "ABD.h", "~t.txt",
-                                 "a.B", "A.b", ".dot", "n1", "N2.txt"};
-    for (const std::string& dir : dirs) {
-        tree.Dir(dir);
-        if (dir == "t/empty") continue;
-        int files = 2 + (int)(random() % 12);
-        for (int i = 0; i < files; i++) {
-            std::string name = names[random() % 12];
-            if (i >= 6) name = std::to_string(i) + name;
-            std::string text;
-            switch (random() % 7) {
-            case 0: break;
-            case 1: text = Lines(&random, 60000 + random() % 80000); break;
-            case 2: text = std::string(50000, 'q') + " needle\n"; break;
-            case 3: for (int k = 0; k < 20000; k++) text += "e " + std::to_string(k) + "\n"; break;
-            default: text = Lines(&random, 40 + random() % 4000); break;
-            }
-            tree.File(dir + "/" + name, text);
-        }
-    }
-    tree.Fifo("t/sub/fifo.txt");
 }
 
 const char* const kThreads[] = {"-j2", "-j3", "-j16"};
@@ -102,7 +56,7 @@ protected:
 };
 
 TEST_F(ThreadsTest, OutputErrorsAndStatusAreThoseOfOneThread) {
-    MakeTree(tree, 3);
+    MakeSearchTree(tree, "t", 3);
     std::mt19937 random(9);
     const char* const switches[] = {"-a", "-c", "-m", "-n", "-r", "-s", "-q", "-l", "--null",
                                     "--color=always"};
@@ -125,7 +79,7 @@ TEST_F(ThreadsTest, OutputErrorsAndStatusAreThoseOfOneThread) {
 }
 
 TEST_F(ThreadsTest, FailedWritesEndAsWithOneThread) {
-    MakeTree(tree, 4);
+    MakeSearchTree(tree, "t", 4);
     RunSetup full = Here();
     full.stdoutPath = "/dev/full";
     // A reader that has gone: a write error, or with SIGPIPE as it comes the

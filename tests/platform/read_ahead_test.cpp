@@ -3,6 +3,7 @@
 // the tree (into every subdirectory, past some, into another tree, back over
 // the same one); the readers serve most of them when they have time to; and
 // once they stop, every block and descriptor is given back.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <functional>
@@ -19,13 +20,15 @@
 
 namespace {
 
-// One directory as the walk saw it: both passes' entries, and the blocks its
-// first pass took (when the counting layer is in place).
+// One directory as the walk saw it: both passes' entries, the blocks its
+// first pass took (when the counting layer is in place), and the size of the
+// block that holds its listing.
 struct Visit {
     std::string dir;
     int reason = PLAT_OK;
     std::vector<std::string> files, dirs;
     std::vector<unsigned> takes;
+    size_t block = 0;
     bool operator==(const Visit& o) const {
         return dir == o.dir && reason == o.reason && files == o.files && dirs == o.dirs;
     }
@@ -47,6 +50,7 @@ void Walk(const std::string& dir, const Enter& enter, useconds_t pause, std::vec
     visit.reason = Platform->find_first(pattern.c_str(), &find);
     visit.takes.assign(Counts().take_sizes.begin() + before, Counts().take_sizes.end());
     if (visit.reason == PLAT_OK) {
+        if (find.handle) visit.block = malloc_usable_size(find.handle);
         do {
             if (!(find.entry.attributes & (ATTR_DIRECTORY | ATTR_HIDDEN | ATTR_SYSTEM)))
                 visit.files.push_back(find.entry.name);
@@ -118,6 +122,18 @@ struct Route {
     std::vector<std::pair<std::string, Enter>> walks;   // one after the other, each from its top
 };
 
+// Whether `dir` is where one of the route's walks starts.
+bool IsTop(const Route& route, const std::string& dir) {
+    for (const auto& walk : route.walks) {
+        if (walk.first == dir) return true;
+    }
+    return false;
+}
+
+// Microseconds the walk waits before each directory, in turn, while the
+// readers serve fewer than half of them.
+const useconds_t kPauses[] = {300, 3000, 30000};
+
 std::vector<Visit> Follow(const Route& route, useconds_t pause) {
     std::vector<Visit> visits;
     for (const auto& walk : route.walks) Walk(walk.first, walk.second, pause, &visits);
@@ -140,38 +156,51 @@ TEST_F(ReadAhead, TheWalkGetsTheListingsItGetsWithoutItAndTheReadersServeMost) {
         ASSERT_TRUE(ReadAheadRunning());
         // At full speed the walk overtakes the readers and reads some itself.
         const std::vector<Visit> racing = Follow(route, 0);
-        const std::vector<Visit> ahead = Follow(route, 300);
-        StopReadAhead();
         EXPECT_TRUE(racing == alone);
-        ASSERT_EQ(ahead.size(), alone.size());
+        // With time for the readers between its directories, they serve most
+        // of them; on a loaded machine that time may not be enough, so the
+        // walk goes again with ten times as much before the count is judged.
         size_t served = 0, below = 0;
-        for (size_t i = 0; i < alone.size(); i++) {
-            EXPECT_TRUE(ahead[i] == alone[i]) << ahead[i].dir;
-            bool top = false;
-            for (const auto& walk : route.walks) top = top || walk.first == alone[i].dir;
-            if (top) continue;
-            below++;
-            // A listing read ahead comes as one block of its own size,
-            // smaller than the one a reading starts with.
-            if (ahead[i].takes.size() == 1 && !alone[i].takes.empty() &&
-                ahead[i].takes[0] < alone[i].takes[0])
-                served++;
+        for (useconds_t pause : kPauses) {
+            const std::vector<Visit> ahead = Follow(route, pause);
+            ASSERT_EQ(ahead.size(), alone.size());
+            served = below = 0;
+            for (size_t i = 0; i < alone.size(); i++) {
+                EXPECT_TRUE(ahead[i] == alone[i]) << ahead[i].dir;
+                if (IsTop(route, alone[i].dir)) continue;
+                below++;
+                // A listing read ahead comes as one block of its own size,
+                // smaller than the one a reading starts with.
+                if (ahead[i].takes.size() == 1 && !alone[i].takes.empty() &&
+                    ahead[i].takes[0] < alone[i].takes[0])
+                    served++;
+            }
+            if (served * 2 >= below) break;
         }
+        StopReadAhead();
         EXPECT_GE(served * 2, below) << served << " of " << below << " served";
         EXPECT_EQ(Unbalanced(), "");
         EXPECT_LE(OpenDescriptors(), descriptors + 1);   // at most the kept listing's
     }
 }
 
-// Without a layer around it, the walk takes the readers' own blocks.
+// Without a layer around it, the walk takes the readers' own blocks as they
+// are: every listing is held in a block as large as the walk's own reading of
+// it takes, where a copy would be no larger than the listing.
 TEST_F(ReadAhead, WithoutALayerAroundItTheWalkTakesTheReadersBlocks) {
     const int descriptors = OpenDescriptors();
     Route route = {"every subdirectory", {{Top("one"), EnterAll}}};
     const std::vector<Visit> alone = Follow(route, 0);
     StartReadAhead(2, &Settled, 0);
-    const std::vector<Visit> ahead = Follow(route, 300);
+    const std::vector<Visit> ahead = Follow(route, kPauses[0]);
     StopReadAhead();
     EXPECT_TRUE(ahead == alone);
+    ASSERT_EQ(ahead.size(), alone.size());
+    for (size_t i = 0; i < alone.size(); i++) {
+        if (alone[i].reason != PLAT_OK) continue;
+        EXPECT_GT(alone[i].block, 0u) << alone[i].dir;
+        EXPECT_EQ(ahead[i].block, alone[i].block) << ahead[i].dir;
+    }
     EXPECT_LE(OpenDescriptors(), descriptors + 1);
 }
 

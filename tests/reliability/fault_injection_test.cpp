@@ -91,70 +91,54 @@ protected:
     return ::testing::AssertionSuccess();
 }
 
-TEST_F(FaultInjection, EveryHeapRequestFailingEndsWithOutOfMemory) {
-    long points = 0;
-    for (const Config& c : Configs) {
-        MemRun clean = Clean(c);
-        long requests = tree.counts.takes;
-        ASSERT_GT(requests, 0) << Describe(c);
-        for (long k = 1; k <= requests; k++) {
-            tree.faults = MemFaults();
-            tree.faults.fail_take = k;
-            MemRun run = Faulted(c);
-            std::string at = Describe(c) + ", request " + std::to_string(k);
-            ASSERT_EQ(run.rc, ERR_OUT_OF_MEMORY) << at;
-            EXPECT_EQ(tree.counts.refused_takes, 1) << at;
-            EXPECT_EQ(run.unbalanced, "") << at;
-            EXPECT_EQ(run.error, "") << at;
-            EXPECT_TRUE(IsPrefix(run.lines, clean.lines)) << at;
-            EXPECT_LE(run.count, clean.count) << at;
-            points++;
+// The n-th call of one kind failing, for every n the clean run reaches: the
+// run ends with that kind's code and names what failed (the file last
+// opened), or names nothing where the failure is the heap's.
+TEST_F(FaultInjection, EveryCallFailingInTurnEndsWithItsOwnCode) {
+    struct Kind {
+        const char* name;
+        long MemCounts::*calls;    // how many the clean run makes
+        long MemFaults::*fail;     // which of them fails
+        int rc;
+        bool namesTheFile;
+        long leastPerSearch;       // calls each clean run makes at the least
+        long leastPoints;          // calls of all searches together
+    };
+    // The crossing search reaches the restore, which sets the position, at
+    // least once per chunk.
+    const Kind kinds[] = {
+        {"heap request", &MemCounts::takes, &MemFaults::fail_take, ERR_OUT_OF_MEMORY, false, 1, 1},
+        {"read", &MemCounts::reads, &MemFaults::fail_read, ERR_READ, true, 0, 1},
+        {"set-position", &MemCounts::seeks, &MemFaults::fail_seek, ERR_SEEK, true, 0, 3},
+    };
+    for (const Kind& kind : kinds) {
+        long points = 0;
+        for (const Config& c : Configs) {
+            MemRun clean = Clean(c);
+            long calls = tree.counts.*kind.calls;
+            ASSERT_GE(calls, kind.leastPerSearch) << Describe(c) << ", " << kind.name;
+            for (long k = 1; k <= calls; k++) {
+                tree.faults = MemFaults();
+                tree.faults.*kind.fail = k;
+                MemRun run = Faulted(c);
+                std::string at = Describe(c) + ", " + kind.name + " " + std::to_string(k);
+                ASSERT_EQ(run.rc, kind.rc) << at;
+                if (kind.namesTheFile) {
+                    ASSERT_FALSE(tree.counts.opened_paths.empty()) << at;
+                    EXPECT_EQ(run.error, tree.counts.opened_paths.back()) << at;
+                } else {
+                    EXPECT_EQ(tree.counts.refused_takes, 1) << at;
+                    EXPECT_EQ(run.error, "") << at;
+                }
+                EXPECT_EQ(run.unbalanced, "") << at;
+                EXPECT_TRUE(IsPrefix(run.lines, clean.lines)) << at;
+                EXPECT_LE(run.count, clean.count) << at;
+                points++;
+            }
         }
+        EXPECT_GE(points, kind.leastPoints) << kind.name;
+        printf("%s: %ld points\n", kind.name, points);
     }
-    printf("heap: %ld points\n", points);
-}
-
-TEST_F(FaultInjection, EveryReadFailingEndsWithReadErrorNamingTheFile) {
-    long points = 0;
-    for (const Config& c : Configs) {
-        MemRun clean = Clean(c);
-        long reads = tree.counts.reads;
-        for (long k = 1; k <= reads; k++) {
-            tree.faults = MemFaults();
-            tree.faults.fail_read = k;
-            MemRun run = Faulted(c);
-            std::string at = Describe(c) + ", read " + std::to_string(k);
-            ASSERT_EQ(run.rc, ERR_READ) << at;
-            ASSERT_FALSE(tree.counts.opened_paths.empty()) << at;
-            EXPECT_EQ(run.error, tree.counts.opened_paths.back()) << at;
-            EXPECT_EQ(run.unbalanced, "") << at;
-            EXPECT_TRUE(IsPrefix(run.lines, clean.lines)) << at;
-            points++;
-        }
-    }
-    printf("read: %ld points\n", points);
-}
-
-TEST_F(FaultInjection, EverySetPositionFailingEndsWithSeekErrorNamingTheFile) {
-    long points = 0;
-    for (const Config& c : Configs) {
-        MemRun clean = Clean(c);
-        long seeks = tree.counts.seeks;
-        for (long k = 1; k <= seeks; k++) {
-            tree.faults = MemFaults();
-            tree.faults.fail_seek = k;
-            MemRun run = Faulted(c);
-            std::string at = Describe(c) + ", set-position " + std::to_string(k);
-            ASSERT_EQ(run.rc, ERR_SEEK) << at;
-            EXPECT_EQ(run.error, tree.counts.opened_paths.back()) << at;
-            EXPECT_EQ(run.unbalanced, "") << at;
-            EXPECT_TRUE(IsPrefix(run.lines, clean.lines)) << at;
-            points++;
-        }
-    }
-    // The crossing search must have reached the restore at least once per chunk.
-    EXPECT_GE(points, 3);
-    printf("set-position: %ld points\n", points);
 }
 
 TEST_F(FaultInjection, ShortReadsGiveTheSameResult) {

@@ -251,6 +251,7 @@ static LRESULT CALLBACK ProbeProc(HWND list, UINT message, WPARAM wParam, LPARAM
         if (Probe.refuseAfter != 0 && Probe.lines >= Probe.refuseAfter) return Probe.refusal;
         LRESULT result = CallWindowProcA(ListProc, list, message, wParam, lParam);
         Probe.lines++;
+        if (!Probe.redrawOff) Probe.addedWhileShown++;
         if (Probe.onLine) Probe.onLine(Probe.lines);
         return result;
     }
@@ -259,6 +260,11 @@ static LRESULT CALLBACK ProbeProc(HWND list, UINT message, WPARAM wParam, LPARAM
         Probe.lines = 0;
     }
     if (message == LB_SETHORIZONTALEXTENT) Probe.extents.push_back((int)wParam);
+    if (message == WM_SETREDRAW) Probe.redrawOff = wParam == FALSE;
+    if (message == PROBE_PING) {
+        Probe.pingAt = Probe.lines;
+        return 0;
+    }
     return CallWindowProcA(ListProc, list, message, wParam, lParam);
 }
 

@@ -60,7 +60,9 @@ std::vector<std::string> Lines(const std::string& joined);   // "a\nb" -> {"a","
 
 // The results list, subclassed: it records what the window asks of it, runs
 // `onLine` after each line it takes (line numbers from 1), and refuses every
-// line after `refuseAfter` lines (0: never) with `refusal`.
+// line after `refuseAfter` lines (0: never) with `refusal`. PROBE_PING,
+// posted to it, is answered by noting how many lines it had then.
+enum { PROBE_PING = WM_APP + 1 };
 struct ListProbe {
     std::function<void(int)> onLine;
     int refuseAfter = 0;
@@ -68,6 +70,9 @@ struct ListProbe {
     int lines = 0;
     int resets = 0;
     std::vector<int> extents;   // every horizontal extent set, in order
+    bool redrawOff = false;     // the window has turned the list's redraw off
+    int addedWhileShown = 0;    // lines taken while the list redraws
+    int pingAt = -1;            // lines when the last PROBE_PING came
 };
 extern ListProbe Probe;
 void AttachProbe();

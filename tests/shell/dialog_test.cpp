@@ -9,8 +9,6 @@
 
 #include <stdlib.h>
 
-#include <algorithm>
-
 #include <string>
 #include <vector>
 
@@ -903,49 +901,6 @@ TEST_F(ResultsList, ShowErrorComposesItsBox) {
 
 class UnderLoad : public ShellTest {};
 
-double NowMs() {
-    LARGE_INTEGER frequency, count;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&count);
-    return (double)count.QuadPart * 1000.0 / (double)frequency.QuadPart;
-}
-
-// Another thread sends the main window an empty message every few
-// milliseconds, as any program may, and times each answer.
-class AnswerTimes {
-public:
-    AnswerTimes() { thread_ = CreateThread(NULL, 0, Run, this, 0, NULL); }
-    // The answers so far; the thread's last message is answered by pumping here.
-    std::vector<double> Finish() {
-        stop_ = true;
-        while (WaitForSingleObject(thread_, 5) != WAIT_OBJECT_0) Pump();
-        CloseHandle(thread_);
-        return answers_;
-    }
-
-private:
-    static DWORD WINAPI Run(void* self) {
-        AnswerTimes* times = (AnswerTimes*)self;
-        while (!times->stop_) {
-            double sent = NowMs();
-            DWORD_PTR reply = 0;
-            SendMessageTimeoutA(MainWindow, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &reply);
-            if (!times->stop_) times->answers_.push_back(NowMs() - sent);
-            Sleep(5);
-        }
-        return 0;
-    }
-    HANDLE thread_;
-    volatile bool stop_ = false;
-    std::vector<double> answers_;
-};
-
-double P99(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[(values.size() - 1) * 99 / 100];
-}
-
 // `count` matching lines, "hello 0" on.
 std::string NumberedLines(int count) {
     std::string text;
@@ -953,12 +908,18 @@ std::string NumberedLines(int count) {
     return text;
 }
 
-TEST_F(UnderLoad, TensOfThousandsOfLinesArriveInOrderNearlyAsFastAsIntoAHiddenList) {
+// Lines go into the list with its redraw off (into a shown list each would
+// cost milliseconds), and what comes for the window meanwhile is answered at
+// the next yield, inside a file as between files. How long the runs and the
+// answers take, against a minimized window, is for the load measurements
+// (tests/shell/load/measure-load): a loaded machine would fail a time here.
+TEST_F(UnderLoad, TensOfThousandsOfLinesArriveInOrderWithTheListsRedrawOff) {
     struct Case {
         const char* dir;
         int files;
         int linesPerFile;
     } cases[] = {{"one", 1, 30000}, {"many", 300, 100}};
+    const int pingLine = 10050;   // inside a file in both cases
     OpenWindow();
     SetCheck(CTL_ALL_LINES, true);
     for (const Case& c : cases) {
@@ -970,50 +931,43 @@ TEST_F(UnderLoad, TensOfThousandsOfLinesArriveInOrderNearlyAsFastAsIntoAHiddenLi
             expected.push_back(name + ":");
             for (int i = 0; i < c.linesPerFile; i++) expected.push_back("  hello " + std::to_string(i));
         }
-        std::string spec = std::string(c.dir) + "\\*.txt";
-
-        ShowWindow(MainWindow, SW_MINIMIZE);
-        Pump();
-        double start = NowMs();
-        Search(spec, "hello");
-        double hidden = NowMs() - start;
-        ShowWindow(MainWindow, SW_RESTORE);
-        Activate();
-
-        AnswerTimes answers;
-        start = NowMs();
-        Search(spec, "hello");
-        double shown = NowMs() - start;
-        std::vector<double> times = answers.Finish();
+        Probe.addedWhileShown = 0;
+        Probe.pingAt = -1;
+        Probe.onLine = [&](int line) {
+            if (line != pingLine) return;
+            PostMessageA(Item(CTL_RESULTS), PROBE_PING, 0, 0);
+            LetTheNextYieldDrain();
+        };
+        Search(std::string(c.dir) + "\\*.txt", "hello");
+        Probe.onLine = nullptr;
         EXPECT_EQ(ResultLines(), expected);
         EXPECT_EQ(ItemText(CTL_CURRENT_FILE), "Completed  (" + std::to_string(c.files) +
                                                   (c.files == 1 ? " file found)" : " files found)"));
-        EXPECT_LT(shown, 2 * hidden + 250) << "hidden " << hidden << " ms";
-        EXPECT_LT(P99(times), 100.0) << times.size() << " answers";
+        EXPECT_EQ(Probe.addedWhileShown, 0);
+        EXPECT_EQ(Probe.pingAt, pingLine);
     }
 }
 
-TEST_F(UnderLoad, StopDuringAFileThatAddsLinesEndsTheRunWithinATenthOfASecond) {
+// The stop is taken at the first yield after it comes: the line after which
+// it came is the last one the file adds.
+TEST_F(UnderLoad, StopDuringAFileThatAddsLinesEndsTheRunAtTheNextYield) {
     const int total = 20000;
+    const int stopLine = 1000;
     tree_.File("big.txt", NumberedLines(total));
     OpenWindow();
     SetCheck(CTL_ALL_LINES, true);
-    double posted = 0;
     Probe.onLine = [&](int line) {
-        if (line != 1000) return;
+        if (line != stopLine) return;
         PostCommand(CTL_SEARCH);
-        posted = NowMs();
         LetTheNextYieldDrain();   // the file would otherwise be read whole before the next tick
     };
     Search("big.txt", "hello");
-    double ended = NowMs();
+    Probe.onLine = nullptr;
     Strings lines = ResultLines();
-    ASSERT_GE(lines.size(), 1001u);
-    ASSERT_LT(lines.size(), (size_t)total + 1) << "stopped inside the file";
+    ASSERT_EQ(lines.size(), (size_t)stopLine + 1);
     EXPECT_EQ(lines.back(), TERMINATED_TEXT);
     for (size_t i = 1; i + 1 < lines.size(); i++) ASSERT_EQ(lines[i], "  hello " + std::to_string(i - 1));
     EXPECT_EQ(ItemText(CTL_CURRENT_FILE), "** Terminated **  (1 file found)");
-    EXPECT_LT(ended - posted, 100.0);
 }
 
 // ---------------------------------------------------------------- About
