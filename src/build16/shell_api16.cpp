@@ -77,15 +77,28 @@ void FreeDialogInstance(void) {
     MainDialogInstance = 0;
 }
 
+// The platform's record of the Open and Save As dialogs, from the shell's.
+static void FileDialogRecord(const OPENFILENAME* dialog, OPENFILENAME16* record) {
+    *record = OPENFILENAME16();
+    record->lStructSize = sizeof *record;
+    record->hwndOwner = dialog->hwndOwner;
+    record->hInstance = dialog->hInstance;
+    record->lpstrFilter = dialog->lpstrFilter ? FarPointer(dialog->lpstrFilter) : 0;
+    record->lpstrFile = FarPointer(dialog->lpstrFile);
+    record->nMaxFile = dialog->nMaxFile;
+    record->lpstrTitle = dialog->lpstrTitle ? FarPointer(dialog->lpstrTitle) : 0;
+    record->lpstrDefExt = dialog->lpstrDefExt ? FarPointer(dialog->lpstrDefExt) : 0;
+    record->Flags = dialog->Flags;
+}
+
 BOOL GetOpenFileName(OPENFILENAME* dialog) {
-    OPENFILENAME16 record = {};
-    record.lStructSize = sizeof record;
-    record.hwndOwner = dialog->hwndOwner;
-    record.hInstance = dialog->hInstance;
-    record.lpstrFilter = dialog->lpstrFilter ? FarPointer(dialog->lpstrFilter) : 0;
-    record.lpstrFile = FarPointer(dialog->lpstrFile);
-    record.nMaxFile = dialog->nMaxFile;
-    record.lpstrTitle = dialog->lpstrTitle ? FarPointer(dialog->lpstrTitle) : 0;
-    record.Flags = dialog->Flags;
+    OPENFILENAME16 record;
+    FileDialogRecord(dialog, &record);
     return W16GetOpenFileName(&record);
+}
+
+BOOL GetSaveFileName(OPENFILENAME* dialog) {
+    OPENFILENAME16 record;
+    FileDialogRecord(dialog, &record);
+    return W16GetSaveFileName(&record);
 }

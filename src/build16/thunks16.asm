@@ -74,6 +74,7 @@ IMPORT GetCharWidth,       M_GDI, 350,    w, w, w, p
 
 ; COMMDLG
 IMPORT W16GetOpenFileName,    M_COMMDLG, 1,  p
+IMPORT W16GetSaveFileName,    M_COMMDLG, 2,  p
 
 ; SHELL
 IMPORT FindExecutable,     M_SHELL, 21,   p, p, p

@@ -73,6 +73,8 @@ enum {
     OFN_HIDEREADONLY = 0x00000004,
     OFN_NOVALIDATE = 0x00000100,
     OFN_PATHMUSTEXIST = 0x00000800,
+    OFN_OVERWRITEPROMPT = 0x00000002,
+    OFN_NOREADONLYRETURN = 0x00008000,
     // The results list's input, its menu and what it opens and copies.
     WM_KEYDOWN = 0x0100,
     WM_CHAR = 0x0102,
@@ -229,6 +231,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 BOOL GetCharWidth(HDC dc, UINT first, UINT last, int16_t* widths);
 // COMMDLG
 BOOL W16GetOpenFileName(OPENFILENAME16* ofn);
+BOOL W16GetSaveFileName(OPENFILENAME16* ofn);
 // SHELL
 HINSTANCE FindExecutable(LPCSTR file, LPCSTR directory, LPSTR result);
 // CTL3D

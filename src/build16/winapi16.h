@@ -50,6 +50,7 @@ struct OPENFILENAME {
     DWORD nMaxFile;
     LPCSTR lpstrTitle;
     DWORD Flags;
+    LPCSTR lpstrDefExt;
 };
 
 // A dialog procedure of the shell and the exported entry (thunks16.asm)
@@ -80,6 +81,7 @@ HWND CreateDialog(HINSTANCE instance, FARPTR templateName, HWND owner, DLGPROC p
 // Frees the main dialog's procedure instance once its window is gone.
 void FreeDialogInstance(void);
 BOOL GetOpenFileName(OPENFILENAME* dialog);
+BOOL GetSaveFileName(OPENFILENAME* dialog);
 
 inline LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return ControlResult(message, W16SendMessage(window, message, wParam, FarMessageParam(message, lParam)));

@@ -35,7 +35,11 @@ enum {
     // No folder view to open with a file selected; a program's command line
     // takes a path as it is (short names hold no blanks and no quotes).
     EDITION_OPENS_FOLDERS = 0,
-    EDITION_QUOTES_ARGUMENTS = 0
+    EDITION_QUOTES_ARGUMENTS = 0,
+    // The list's messages carry a 16-bit index: a list that holds more lines
+    // (one that a 32-bit system keeps for the program) shows them, but the
+    // program reads back only this many.
+    LIST_READABLE_LINES = 65536
 };
 // A walk level's texts are in its stack frame, measured with the stack.
 #define WALK_LEVEL_ON_HEAP 0
@@ -81,7 +85,8 @@ enum {
     RESULT_BLOCK_SIZE = 65536,
     RESULT_BLOCK_LIMIT = 512,
     EDITION_OPENS_FOLDERS = 1,
-    EDITION_QUOTES_ARGUMENTS = 1
+    EDITION_QUOTES_ARGUMENTS = 1,
+    LIST_READABLE_LINES = 0x7FFFFFFF
 };
 #define WALK_LEVEL_ON_HEAP 0
 

@@ -10,12 +10,15 @@
 // program of the same name in the searched directory is never the one started.
 #include "shell/result_actions.h"
 
+#include <string.h>
+
 #include "common/text_format.h"
 #include "resources/resource_ids.h"
 #include "shell/clipboard.h"
 #include "shell/large_block.h"
 #include "shell/program_start.h"
 #include "shell/result_paths.h"
+#include "shell/save_file.h"
 
 namespace {
 
@@ -31,6 +34,14 @@ namespace {
 #define MENU_OPEN_FOLDER_TEXT "Open containing &folder"
 #define MENU_COPY_LINE_TEXT "&Copy line\tCtrl+C"
 #define MENU_COPY_ALL_TEXT "Copy &all results"
+#define MENU_SAVE_ALL_TEXT "&Save results..."
+
+#define SAVE_TITLE "Save results"
+#define SAVE_FILTER "Text Files (*.txt)\0*.txt\0All Files\0" ALL_FILES_PATTERN "\0"
+#define SAVE_INITIAL_NAME "results.txt"
+#define SAVE_EXTENSION "txt"
+#define NO_SAVE_TEXT "The results could not be saved to"
+#define SAVE_CUT_TEXT "Only the first 65536 lines could be saved to"
 
 enum {
     CTRL_C_CHARACTER = 3,
@@ -38,7 +49,9 @@ enum {
     // A copied line: a full path and what the list shows after its fitted one.
     COPIED_LINE_SIZE = RESULT_PATH_SIZE + RESULT_LINE_SIZE,
     PROGRAM_ARGUMENT_SIZE = RESULT_PATH_SIZE + 16,
-    OPEN_MESSAGE_SIZE = RESULT_PATH_SIZE + 64
+    OPEN_MESSAGE_SIZE = RESULT_PATH_SIZE + 64,
+    // What a save writes at once; the 16-bit edition's data segment holds no more.
+    SAVE_PIECE_SIZE = 2048
 };
 
 // Extensions whose open verb runs, installs or imports rather than shows.
@@ -60,6 +73,7 @@ struct ActionTexts {
     char program[PROGRAM_PATH_SIZE];
     char argument[PROGRAM_ARGUMENT_SIZE];
     char message[OPEN_MESSAGE_SIZE];
+    char save[PROGRAM_PATH_SIZE];   // the file that Save results writes
 };
 ActionTexts Texts;
 
@@ -205,31 +219,59 @@ int StatusLine(void) {
     return Texts.shown[0] != '\0';
 }
 
-// Writes the copied text (or, with no block, only counts it): every line in
-// list order, then the status line, separated by CR LF. Returns the length.
-uint32_t WriteAllLines(const LargeBlock* block, int count) {
-    uint32_t at = 0;
+// Where all lines go: counted only, into a block, or into a file through
+// the piece buffer, which is written out whenever it fills.
+struct LinesOut {
+    const LargeBlock* block;   // or 0
+    SaveFile* file;            // or 0
+    uint32_t at;               // bytes so far
+    unsigned pending;          // bytes waiting in the piece buffer
+    int failed;                // a piece could not be written
+    int cut;                   // lines past what the edition reads back were left out
+};
+
+char SavePiece[SAVE_PIECE_SIZE];
+
+void FlushPiece(LinesOut* out) {
+    if (out->pending > 0 && !WriteSaveFile(out->file, SavePiece, out->pending)) out->failed = 1;
+    out->pending = 0;
+}
+
+void PutOut(LinesOut* out, const char* text, unsigned count) {
+    if (out->block != 0) LargeBlockPut(out->block, out->at, text, count);
+    out->at += count;
+    if (out->file == 0) return;
+    while (count > 0 && !out->failed) {
+        unsigned room = SAVE_PIECE_SIZE - out->pending;
+        unsigned part = count < room ? count : room;
+        memcpy(SavePiece + out->pending, text, part);
+        out->pending += part;
+        text += part;
+        count -= part;
+        if (out->pending == SAVE_PIECE_SIZE) FlushPiece(out);
+    }
+}
+
+// Writes the copied text: every line in list order, then the status line,
+// separated by CR LF. Returns the length.
+uint32_t WriteAllLines(LinesOut* out, int count) {
     int written = 0;
-    for (int i = 0; i < count; i++) {
+    if (count > LIST_READABLE_LINES) {
+        count = LIST_READABLE_LINES;
+        out->cut = 1;
+    }
+    for (int i = 0; i < count && !out->failed; i++) {
         long length = CopiedLine(i, 0);
         if (length < 0) continue;
-        if (written++ > 0) {
-            if (block != 0) LargeBlockPut(block, at, "\r\n", LINE_SEPARATOR_LENGTH);
-            at += LINE_SEPARATOR_LENGTH;
-        }
-        if (block != 0) LargeBlockPut(block, at, Texts.line, (unsigned)length);
-        at += (uint32_t)length;
+        if (written++ > 0) PutOut(out, "\r\n", LINE_SEPARATOR_LENGTH);
+        PutOut(out, Texts.line, (unsigned)length);
     }
     if (StatusLine()) {
-        unsigned length = TextLength(Texts.shown);
-        if (written > 0) {
-            if (block != 0) LargeBlockPut(block, at, "\r\n", LINE_SEPARATOR_LENGTH);
-            at += LINE_SEPARATOR_LENGTH;
-        }
-        if (block != 0) LargeBlockPut(block, at, Texts.shown, length);
-        at += length;
+        if (written > 0) PutOut(out, "\r\n", LINE_SEPARATOR_LENGTH);
+        PutOut(out, Texts.shown, TextLength(Texts.shown));
     }
-    return at;
+    if (out->file != 0) FlushPiece(out);
+    return out->at;
 }
 
 void CopyToClipboard(HWND window, int line) {
@@ -242,7 +284,8 @@ void CopyToClipboard(HWND window, int line) {
         }
         length = (uint32_t)copied;
     } else {
-        length = WriteAllLines(0, LineCount());
+        LinesOut counted = {0, 0, 0, 0, 0, 0};
+        length = WriteAllLines(&counted, LineCount());
         if (length == 0) {
             MessageBeep(0);
             return;
@@ -254,9 +297,53 @@ void CopyToClipboard(HWND window, int line) {
         return;
     }
     if (line >= 0) LargeBlockPut(&block, 0, Texts.line, (unsigned)length);
-    else WriteAllLines(&block, LineCount());   // nothing changed the list between the two passes
+    else {
+        LinesOut copied = {&block, 0, 0, 0, 0, 0};
+        WriteAllLines(&copied, LineCount());   // nothing changed the list between the two passes
+    }
     LargeBlockPut(&block, length, "", 1);
     PutClipboardText(window, &block);
+}
+
+// Every line as Copy all gives them, into a file that the Save As dialog
+// names. The dialog may move the current directory: the file is made where
+// the dialog showed, then the start directory is current again, as after
+// Browse, before anything else runs.
+void SaveAllLines(HWND window) {
+    int count = LineCount();
+    if (count == 0 && !StatusLine()) {
+        MessageBeep(0);
+        return;
+    }
+    CopyText(Texts.save, sizeof Texts.save, SAVE_INITIAL_NAME);
+    OPENFILENAME dialog = {};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = window;
+    dialog.lpstrFilter = SAVE_FILTER;
+    dialog.lpstrFile = Texts.save;
+    dialog.nMaxFile = sizeof Texts.save;
+    dialog.lpstrTitle = SAVE_TITLE;
+    dialog.lpstrDefExt = SAVE_EXTENSION;
+    dialog.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
+    BOOL chosen = GetSaveFileName(&dialog);
+    SaveFile file = {0, 0};
+    int created = chosen && CreateSaveFile(&file, Texts.save);
+    SetCurrentDriveAndDirectory(StartDirectory.drive, StartDirectory.path);
+    if (!chosen) return;
+    if (!created) {
+        ShowOpenFailure(window, NO_SAVE_TEXT, Texts.save);
+        return;
+    }
+    LinesOut out = {0, &file, 0, 0, 0, 0};
+    WriteAllLines(&out, count);
+    int closed = CloseSaveFile(&file);
+    if (out.failed || !closed) {
+        // Half a file would pass for the results; none is left instead.
+        RemoveSaveFile(Texts.save);
+        ShowOpenFailure(window, NO_SAVE_TEXT, Texts.save);
+    } else if (out.cut) {
+        ShowOpenFailure(window, SAVE_CUT_TEXT, Texts.save);
+    }
 }
 
 // The line under a point of the list's client area; -1 for none.
@@ -287,6 +374,8 @@ void ShowMenu(HWND window, int x, int y) {
     AppendMenu(menu, MF_SEPARATOR, 0, NULL);
     AppendMenu(menu, lineItem, CMD_COPY_LINE, MENU_COPY_LINE_TEXT);
     AppendMenu(menu, allItem, CMD_COPY_ALL, MENU_COPY_ALL_TEXT);
+    AppendMenu(menu, MF_SEPARATOR, 0, NULL);
+    AppendMenu(menu, allItem, CMD_SAVE_ALL, MENU_SAVE_ALL_TEXT);
     POINT at;
     at.x = x;
     at.y = y;
@@ -327,6 +416,9 @@ int RunResultCommand(HWND window, unsigned command) {
     }
     case CMD_COPY_ALL:
         CopyToClipboard(window, -1);
+        return 1;
+    case CMD_SAVE_ALL:
+        SaveAllLines(window);
         return 1;
     }
     return 0;

@@ -1,6 +1,7 @@
 // What the user can do with the lines of the results list: open the file a
 // line belongs to (double click, the list's menu), open its folder, copy the
-// line or every line with their full paths (Ctrl+C, the menu), and F1 on the
+// line or every line with their full paths (Ctrl+C, the menu), save every
+// line into a file (the menu), and F1 on the
 // dialog. Nothing here changes the list, so all of it also works while a
 // search runs and adds lines.
 #ifndef TRAWLEX_SHELL_RESULT_ACTIONS_H
@@ -13,7 +14,8 @@ enum {
     CMD_OPEN_RESULT = 301,
     CMD_OPEN_FOLDER = 302,
     CMD_COPY_LINE = 303,
-    CMD_COPY_ALL = 304
+    CMD_COPY_ALL = 304,
+    CMD_SAVE_ALL = 305
 };
 
 // Carries out a command of the list's menu; 0 when `command` is none of them.

@@ -745,6 +745,49 @@ void TypeIntoOpenDialog(HWND dialog, const char* name) {
     SendMessageTimeoutA(dialog, WM_COMMAND, IDOK, (LPARAM)GetDlgItem(dialog, IDOK), SMTO_NORMAL, 15000, &answer);
 }
 
+// Save results: the Save As dialog names the file, and the lines are written
+// in pieces, whole paths, CR LF between them and the status line last, far
+// past one 64 KiB block. A list that a 32-bit system keeps holds more lines
+// than the program's 16-bit index reads back: the first 65,536 are saved,
+// and a box says so.
+TEST_F(Trawlex16, SaveResultsWritesTheLinesInPieces) {
+    std::string dir = MakeFixtureDir("s");
+    const int total = 78000;
+    const int readable = 65536;
+    std::string text;
+    std::string expected = "BIG.TXT:";
+    for (int i = 0; i < total; i++) {
+        text += "hello " + std::to_string(i) + "\n";
+        if (i + 1 < readable) expected += "\r\n  hello " + std::to_string(i);
+    }
+    expected += "\r\nCompleted  (1 file found)";
+    WriteText(dir + "\\BIG.TXT", text);
+    Start("/G /A hello BIG.TXT", dir);
+    HWND main = MainWindow();
+    ASSERT_NE(main, (HWND)NULL);
+    ASSERT_EQ(WaitForStatus(main, 120000), "Completed  (1 file found)");
+    PickFromMenu(process_.dwProcessId, main, 0, 's');
+    HWND save = WaitForWindow(process_.dwProcessId, "Save results", 30000);
+    ASSERT_NE(save, (HWND)NULL) << "no Save As dialog";
+    std::string saved = dir + "\\SAVED.TXT";
+    TypeIntoOpenDialog(save, saved.c_str());
+    HWND box = WaitForWindow(process_.dwProcessId, kVersion, 60000);
+    ASSERT_NE(box, (HWND)NULL) << "no message box";
+    EXPECT_EQ(Lower(StaticText(box)), Lower("Only the first 65536 lines could be saved to \"" + saved + "\""));
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    std::string written;
+    HANDLE f = CreateFileA(saved.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE) << saved;
+    char chunk[65536];
+    DWORD got = 0;
+    while (ReadFile(f, chunk, sizeof chunk, &got, NULL) && got > 0) written.append(chunk, got);
+    CloseHandle(f);
+    EXPECT_EQ(written.size(), expected.size());
+    size_t at = 0;
+    while (at < written.size() && at < expected.size() && written[at] == expected[at]) at++;
+    EXPECT_EQ(at, expected.size()) << "first difference: " << written.substr(at > 40 ? at - 40 : 0, 120);
+}
+
 // Browse: a file picked after the Open dialog moved into a subdirectory comes
 // back relative to the start directory, which is current again afterwards:
 // the next Open dialog starts there, and so does the next search.
@@ -942,6 +985,7 @@ TEST(Trawlex16Image, AsksForWhatTheProgramNeeds) {
                   {"USER", 87, "DialogBox"},          {"USER", 89, "CreateDialog"},
                   {"CTL3D", 12, "Ctl3dRegister"},     {"CTL3D", 16, "Ctl3dAutoSubclass"},
                   {"CTL3D", 13, "Ctl3dUnregister"},   {"COMMDLG", 1, "GetOpenFileName"},
+                  {"COMMDLG", 2, "GetSaveFileName"},
                   {"SHELL", 21, "FindExecutable"},    {"USER", 416, "TrackPopupMenu"},
                   {"USER", 141, "SetClipboardData"},  {"KERNEL", 15, "GlobalAlloc"}};
     for (const auto& w : wanted) EXPECT_TRUE(imported(w.module, w.ordinal)) << w.what;

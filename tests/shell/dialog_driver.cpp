@@ -15,6 +15,7 @@ DriverLog Log;
 ListProbe Probe;
 
 #define OPEN_DIALOG_TITLE "Select a file or directory"
+#define SAVE_DIALOG_TITLE "Save results"
 #define ABOUT_CAPTION "About TRAWLEX"
 #define CANCEL_STEP "<cancel>"
 #define OPEN_FOLDER_STEP "<open>"
@@ -120,7 +121,10 @@ static LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam) {
         bool ours = GetWindowThreadProcessId(window, NULL) == GetCurrentThreadId();
         if (ours && !seen && caption != MAIN_CAPTION && ClassOf(window) == "#32770") {
             Seen.push_back(window);
-            if (caption == OPEN_DIALOG_TITLE) {
+            // The Save As dialog's question whether to replace a file has its caption too.
+            bool saveDialog = caption == SAVE_DIALOG_TITLE && (GetDlgItem(window, FILE_NAME_COMBO_ID) != NULL ||
+                                                              GetDlgItem(window, FILE_NAME_EDIT_ID) != NULL);
+            if (caption == OPEN_DIALOG_TITLE || saveDialog) {
                 Log.openDialogs++;
                 OpenDialog = window;
                 OpenStep = 0;

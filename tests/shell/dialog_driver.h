@@ -25,7 +25,7 @@ struct BoxRecord {
 struct DriverLog {
     std::vector<BoxRecord> boxes;         // message boxes and About boxes
     std::vector<int> answers;             // answers for the coming message boxes, first first
-    // Steps for the Open dialog: a text typed as the file name and then OK,
+    // Steps for the Open dialog (and the Save As dialog): a text typed as the file name and then OK,
     // "<open>NAME" (a double click on the folder NAME in the file view) or
     // "<cancel>"; the last step ends the dialog.
     std::vector<std::string> openSteps;

@@ -447,6 +447,70 @@ TEST_F(ResultActions, DuringASearchOpenAndCopiesWorkAndTheListStaysWhole) {
     EXPECT_EQ(ItemText(CTL_CURRENT_FILE), "Completed  (5 files found)");
 }
 
+// ---------------------------------------------------------------- saving
+
+// Save results writes what Copy all copies, byte for byte, for a result far
+// larger than one piece or one block; the file is named in the real Save As
+// dialog, which leaves the start directory current.
+TEST_F(ResultActions, SaveResultsWritesWhatCopyAllCopies) {
+    const int kLines = 78000;
+    std::string big;
+    for (int i = 0; i < kLines; i++) big += "hello " + std::to_string(i) + "\n";
+    tree_.File("big.trxopen", big);
+    TempTree out;
+    std::string saved = out.Path("saved.txt");
+    ArmWatchdog(TestName().c_str(), 240);   // a list this long is slow to read under Wine
+    OpenWindow();
+    Search("hit.trxopen big.trxopen", "hello", {CTL_ALL_LINES, CTL_LINE_NUMBERS});
+    ASSERT_EQ(SendMessageA(Item(CTL_RESULTS), LB_GETCOUNT, 0, 0), kLines + 4);
+    PickFromMenu(0, 'a');
+    std::string all = ClipboardText();
+    ASSERT_EQ(all.substr(0, 21), "hit.trxopen:\r\n  [1]  ");
+    ASSERT_EQ(all.substr(all.size() - 28), "\r\nCompleted  (2 files found)");
+
+    std::string start = CurrentDirectory();
+    Log.openSteps = {saved};
+    PickFromMenu(0, 's');
+    EXPECT_EQ(Log.openDialogs, 1);
+    EXPECT_TRUE(Log.boxes.empty());
+    EXPECT_EQ(ReadFileText(saved), all);
+    EXPECT_EQ(CurrentDirectory(), start);
+
+    // Saved again over the same file: the dialog asks first; Yes replaces it.
+    // A second search's smaller result leaves nothing of the first behind.
+    Search("hit.trxopen", "hello");
+    Log.openSteps = {saved};
+    Log.answers = {IDYES};
+    PickFromMenu(0, 's');
+    ASSERT_EQ(Log.boxes.size(), 1u);
+    EXPECT_EQ(ReadFileText(saved), "hit.trxopen:  hello one\r\nCompleted  (1 file found)");
+
+    // Cancelled: nothing written.
+    Log.boxes.clear();
+    Log.openSteps = {"<cancel>"};
+    DeleteFileA(saved.c_str());
+    PickFromMenu(0, 's');
+    EXPECT_FALSE(FileExists(saved));
+    EXPECT_TRUE(Log.boxes.empty());
+}
+
+TEST_F(ResultActions, SaveResultsToAFileThatCannotBeWrittenSaysSo) {
+    TempTree out;
+    std::string saved = out.Path("held.txt");
+    OpenWindow();
+    Search("hit.trxopen", "hello");
+    HANDLE held = CreateFileA(saved.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    Log.openSteps = {saved};
+    Log.answers = {IDYES, IDOK};   // replace it; then the failure's box
+    PickFromMenu(0, 's');
+    CloseHandle(held);
+    ASSERT_EQ(Log.boxes.size(), 2u);
+    EXPECT_EQ(Log.boxes[1].caption, VERSION_TEXT);
+    EXPECT_EQ(Lower(Log.boxes[1].text), Lower("The results could not be saved to \"" + saved + "\""));
+    EXPECT_EQ(ReadFileText(saved), "") << "the file another program holds is left alone";
+}
+
 // ---------------------------------------------------------------- the menu and keys
 
 TEST_F(ResultActions, MenuOpensFromMouseAndKeysWithItsItems) {
@@ -456,7 +520,9 @@ TEST_F(ResultActions, MenuOpensFromMouseAndKeysWithItsItems) {
                                            {"Open containing &folder", false},
                                            {"", false},
                                            {"&Copy line\tCtrl+C", false},
-                                           {"Copy &all results", false}};
+                                           {"Copy &all results", false},
+                                           {"", false},
+                                           {"&Save results...", false}};
     // Before any search: nothing to open or copy.
     RightClick(MAKELPARAM(10, 10));
     Pump();
