@@ -22,6 +22,10 @@ enum {
 static_assert((unsigned)TEXT_RECORD_LIMIT <= (unsigned)RESULT_BLOCK_SIZE, "a path fits a text block");
 
 const uint32_t NO_PATH = 0xFFFFFFFFu;
+// A path's place is its text block's number << 16 | its offset there: every
+// offset in a block fits the low 16 bits, and no place is NO_PATH.
+static_assert((unsigned long)RESULT_BLOCK_SIZE <= 0x10000ul, "an offset in a text block fits 16 bits");
+static_assert((unsigned long)RESULT_BLOCK_LIMIT <= 0xFFFFul, "a text block's number fits 16 bits below NO_PATH's");
 enum { FLAG_OPENABLE = 1 };
 
 // A line record: where its path is (text block << 16 | offset, or NO_PATH),

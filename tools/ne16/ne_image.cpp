@@ -57,184 +57,186 @@ static void PutStub(Bytes* b) {
     PadToSector(b);
 }
 
-int BuildNeImage(const NeModule* m, Bytes* out, std::string* why) {
-    if (m->code.empty() || m->code.size() > NE_SEGMENT_LIMIT) {
+int BuildNeImage(const NeModule* module, Bytes* out, std::string* why) {
+    if (module->code.empty() || module->code.size() > NE_SEGMENT_LIMIT) {
         *why = "the code segment is empty or larger than 64 KiB";
         return 0;
     }
-    if (m->data.empty() || m->dataMinimum < m->data.size() || m->dataMinimum > NE_SEGMENT_LIMIT) {
+    if (module->data.empty() || module->dataMinimum < module->data.size() ||
+        module->dataMinimum > NE_SEGMENT_LIMIT) {
         *why = "the data segment is empty or larger than 64 KiB";
         return 0;
     }
-    for (size_t i = 0; i < m->exports.size(); ++i) {
-        if (m->exports[i].ordinal != i + 1) {
+    for (size_t i = 0; i < module->exports.size(); ++i) {
+        if (module->exports[i].ordinal != i + 1) {
             *why = "exports must carry the ordinals 1, 2, ... in order";
             return 0;
         }
     }
-    if (m->exports.size() > 255) {
+    if (module->exports.size() > 255) {
         *why = "more than 255 exports";
         return 0;
     }
-    for (const NeImport& imp : m->imports) {
-        if (imp.module < 1 || imp.module > m->modules.size() || imp.location + 4u > m->code.size()) {
+    for (const NeImport& import : module->imports) {
+        if (import.module < 1 || import.module > module->modules.size() ||
+            import.location + 4u > module->code.size()) {
             *why = "an import names no module reference or lies outside the code";
             return 0;
         }
     }
 
-    Bytes b;
-    PutStub(&b);
-    const size_t ne = b.size();
-    Set32(&b, 0x3C, (uint32_t)ne);
-    b.resize(ne + 0x40, 0);
+    Bytes file;
+    PutStub(&file);
+    const size_t header = file.size();
+    Set32(&file, 0x3C, (uint32_t)header);
+    file.resize(header + 0x40, 0);
 
     // Segment table; offsets are filled once the segments are placed.
-    const size_t segTable = b.size();
+    const size_t segmentTable = file.size();
     for (int i = 0; i < 2; ++i) {
-        Put16(&b, 0); Put16(&b, 0); Put16(&b, 0); Put16(&b, 0);
+        Put16(&file, 0); Put16(&file, 0); Put16(&file, 0); Put16(&file, 0);
     }
 
     // Resource table: types in a fixed order, each with its resources.
-    const size_t resTable = b.size();
-    std::vector<size_t> resSlots;   // where each resource's offset word lies
-    std::vector<const NeResource*> resOrder;
-    if (!m->resources.empty()) {
-        Put16(&b, NE_ALIGN_SHIFT);
+    const size_t resourceTable = file.size();
+    std::vector<size_t> resourceSlots;   // where each resource's offset word lies
+    std::vector<const NeResource*> resourceOrder;
+    if (!module->resources.empty()) {
+        Put16(&file, NE_ALIGN_SHIFT);
         static const uint16_t types[] = {RT_ICON_ID, RT_DIALOG_ID, RT_GROUP_ICON_ID, RT_VERSION_ID};
         for (uint16_t type : types) {
             unsigned count = 0;
-            for (const NeResource& r : m->resources) count += r.type == type;
+            for (const NeResource& resource : module->resources) count += resource.type == type;
             if (!count) continue;
-            Put16(&b, 0x8000 | type);
-            Put16(&b, count);
-            Put32(&b, 0);
-            for (const NeResource& r : m->resources) {
-                if (r.type != type) continue;
-                resSlots.push_back(b.size());
-                resOrder.push_back(&r);
-                Put16(&b, 0);                       // offset in sectors
-                Put16(&b, 0);                       // length in sectors
-                Put16(&b, RES_FLAG_MOVEABLE | RES_FLAG_PURE);
-                Put16(&b, 0x8000 | r.id);
-                Put32(&b, 0);
+            Put16(&file, 0x8000 | type);
+            Put16(&file, count);
+            Put32(&file, 0);
+            for (const NeResource& resource : module->resources) {
+                if (resource.type != type) continue;
+                resourceSlots.push_back(file.size());
+                resourceOrder.push_back(&resource);
+                Put16(&file, 0);                       // offset in sectors
+                Put16(&file, 0);                       // length in sectors
+                Put16(&file, RES_FLAG_MOVEABLE | RES_FLAG_PURE);
+                Put16(&file, 0x8000 | resource.id);
+                Put32(&file, 0);
             }
         }
-        Put16(&b, 0);   // end of types
-        Put8(&b, 0);    // no resource names
+        Put16(&file, 0);   // end of types
+        Put8(&file, 0);    // no resource names
     }
 
-    const size_t resident = b.size();
-    PutName(&b, m->name);
-    Put16(&b, 0);
-    Put8(&b, 0);
+    const size_t resident = file.size();
+    PutName(&file, module->name);
+    Put16(&file, 0);
+    Put8(&file, 0);
 
-    const size_t modRefs = b.size();
+    const size_t moduleRefs = file.size();
     unsigned nameOffset = 1;
-    for (const std::string& mod : m->modules) {
-        Put16(&b, nameOffset);
-        nameOffset += 1 + (unsigned)mod.size();
+    for (const std::string& name : module->modules) {
+        Put16(&file, nameOffset);
+        nameOffset += 1 + (unsigned)name.size();
     }
-    const size_t importNames = b.size();
-    Put8(&b, 0);
-    for (const std::string& mod : m->modules) PutName(&b, mod);
+    const size_t importNames = file.size();
+    Put8(&file, 0);
+    for (const std::string& name : module->modules) PutName(&file, name);
 
-    const size_t entries = b.size();
-    if (!m->exports.empty()) {
-        Put8(&b, (unsigned)m->exports.size());
-        Put8(&b, 1);    // fixed entries of segment 1
-        for (const NeExport& e : m->exports) {
-            Put8(&b, ENTRY_EXPORTED);
-            Put16(&b, e.offset);
+    const size_t entries = file.size();
+    if (!module->exports.empty()) {
+        Put8(&file, (unsigned)module->exports.size());
+        Put8(&file, 1);    // fixed entries of segment 1
+        for (const NeExport& exported : module->exports) {
+            Put8(&file, ENTRY_EXPORTED);
+            Put16(&file, exported.offset);
         }
     }
-    Put8(&b, 0);
-    const size_t entriesEnd = b.size();
+    Put8(&file, 0);
+    const size_t entriesEnd = file.size();
 
-    const size_t nonResident = b.size();
-    PutName(&b, m->description);
-    Put16(&b, 0);
-    for (const NeExport& e : m->exports) {
-        PutName(&b, e.name);
-        Put16(&b, e.ordinal);
+    const size_t nonResident = file.size();
+    PutName(&file, module->description);
+    Put16(&file, 0);
+    for (const NeExport& exported : module->exports) {
+        PutName(&file, exported.name);
+        Put16(&file, exported.ordinal);
     }
-    Put8(&b, 0);
-    const size_t nonResidentEnd = b.size();
+    Put8(&file, 0);
+    const size_t nonResidentEnd = file.size();
 
     // The segments and their relocation records.
-    PadToSector(&b);
-    const size_t codeAt = b.size();
-    b.insert(b.end(), m->code.begin(), m->code.end());
-    if (!m->imports.empty()) {
-        Put16(&b, (unsigned)m->imports.size());
-        for (const NeImport& imp : m->imports) {
-            Put8(&b, RELOC_FAR_POINTER);
-            Put8(&b, RELOC_IMPORT_ORDINAL);
-            Put16(&b, imp.location);
-            Put16(&b, imp.module);
-            Put16(&b, imp.ordinal);
+    PadToSector(&file);
+    const size_t codeAt = file.size();
+    file.insert(file.end(), module->code.begin(), module->code.end());
+    if (!module->imports.empty()) {
+        Put16(&file, (unsigned)module->imports.size());
+        for (const NeImport& import : module->imports) {
+            Put8(&file, RELOC_FAR_POINTER);
+            Put8(&file, RELOC_IMPORT_ORDINAL);
+            Put16(&file, import.location);
+            Put16(&file, import.module);
+            Put16(&file, import.ordinal);
             // The location ends the loader's chain of locations.
-            Set16(&b, codeAt + imp.location, 0xFFFF);
-            Set16(&b, codeAt + imp.location + 2, 0);
+            Set16(&file, codeAt + import.location, 0xFFFF);
+            Set16(&file, codeAt + import.location + 2, 0);
         }
     }
-    PadToSector(&b);
-    const size_t dataAt = b.size();
-    b.insert(b.end(), m->data.begin(), m->data.end());
-    PadToSector(&b);
-    for (size_t i = 0; i < resOrder.size(); ++i) {
-        size_t at = b.size();
-        b.insert(b.end(), resOrder[i]->data.begin(), resOrder[i]->data.end());
-        PadToSector(&b);
-        Set16(&b, resSlots[i], (unsigned)(at >> NE_ALIGN_SHIFT));
-        Set16(&b, resSlots[i] + 2, (unsigned)((b.size() - at) >> NE_ALIGN_SHIFT));
+    PadToSector(&file);
+    const size_t dataAt = file.size();
+    file.insert(file.end(), module->data.begin(), module->data.end());
+    PadToSector(&file);
+    for (size_t i = 0; i < resourceOrder.size(); ++i) {
+        size_t at = file.size();
+        file.insert(file.end(), resourceOrder[i]->data.begin(), resourceOrder[i]->data.end());
+        PadToSector(&file);
+        Set16(&file, resourceSlots[i], (unsigned)(at >> NE_ALIGN_SHIFT));
+        Set16(&file, resourceSlots[i] + 2, (unsigned)((file.size() - at) >> NE_ALIGN_SHIFT));
     }
 
     // Segment table entries: sector, length, flags, allocation (0 means 64 KiB).
-    Set16(&b, segTable + 0, (unsigned)(codeAt >> NE_ALIGN_SHIFT));
-    Set16(&b, segTable + 2, (unsigned)(m->code.size() & 0xFFFF));
-    Set16(&b, segTable + 4, SEG_FLAG_PRELOAD | (m->imports.empty() ? 0 : SEG_FLAG_RELOCATIONS));
-    Set16(&b, segTable + 6, (unsigned)(m->code.size() & 0xFFFF));
-    Set16(&b, segTable + 8, (unsigned)(dataAt >> NE_ALIGN_SHIFT));
-    Set16(&b, segTable + 10, (unsigned)(m->data.size() & 0xFFFF));
-    Set16(&b, segTable + 12, SEG_FLAG_DATA | SEG_FLAG_PRELOAD);
-    Set16(&b, segTable + 14, (unsigned)(m->dataMinimum & 0xFFFF));
+    Set16(&file, segmentTable + 0, (unsigned)(codeAt >> NE_ALIGN_SHIFT));
+    Set16(&file, segmentTable + 2, (unsigned)(module->code.size() & 0xFFFF));
+    Set16(&file, segmentTable + 4,
+          SEG_FLAG_PRELOAD | (module->imports.empty() ? 0 : SEG_FLAG_RELOCATIONS));
+    Set16(&file, segmentTable + 6, (unsigned)(module->code.size() & 0xFFFF));
+    Set16(&file, segmentTable + 8, (unsigned)(dataAt >> NE_ALIGN_SHIFT));
+    Set16(&file, segmentTable + 10, (unsigned)(module->data.size() & 0xFFFF));
+    Set16(&file, segmentTable + 12, SEG_FLAG_DATA | SEG_FLAG_PRELOAD);
+    Set16(&file, segmentTable + 14, (unsigned)(module->dataMinimum & 0xFFFF));
 
     // The header itself.
-    size_t h = ne;
-    b[h + 0] = 'N';
-    b[h + 1] = 'E';
-    b[h + 2] = 5;      // linker version
-    b[h + 3] = 10;
-    Set16(&b, h + 0x04, (unsigned)(entries - ne));
-    Set16(&b, h + 0x06, (unsigned)(entriesEnd - entries));
-    Set32(&b, h + 0x08, 0);
-    Set16(&b, h + 0x0C, NE_FLAG_MULTIPLE_DATA | NE_FLAG_PROTECTED_ONLY | NE_FLAG_CPU_386 |
-                            NE_FLAG_WINDOWS_API);
-    Set16(&b, h + 0x0E, 2);    // automatic data segment
-    Set16(&b, h + 0x10, m->heapSize);
-    Set16(&b, h + 0x12, m->stackSize);
-    Set16(&b, h + 0x14, m->entryOffset);
-    Set16(&b, h + 0x16, 1);
-    Set16(&b, h + 0x18, 0);    // SP: the loader places the stack after the data
-    Set16(&b, h + 0x1A, 2);
-    Set16(&b, h + 0x1C, 2);    // segments
-    Set16(&b, h + 0x1E, (unsigned)m->modules.size());
-    Set16(&b, h + 0x20, (unsigned)(nonResidentEnd - nonResident));
-    Set16(&b, h + 0x22, (unsigned)(segTable - ne));
-    Set16(&b, h + 0x24, (unsigned)(resTable - ne));
-    Set16(&b, h + 0x26, (unsigned)(resident - ne));
-    Set16(&b, h + 0x28, (unsigned)(modRefs - ne));
-    Set16(&b, h + 0x2A, (unsigned)(importNames - ne));
-    Set32(&b, h + 0x2C, (uint32_t)nonResident);
-    Set16(&b, h + 0x30, 0);    // movable entries
-    Set16(&b, h + 0x32, NE_ALIGN_SHIFT);
-    Set16(&b, h + 0x34, 0);
-    b[h + 0x36] = NE_OS_WINDOWS;
-    b[h + 0x37] = 0;
-    Set16(&b, h + 0x3E, m->windowsVersion);
+    file[header + 0] = 'N';
+    file[header + 1] = 'E';
+    file[header + 2] = 5;      // linker version
+    file[header + 3] = 10;
+    Set16(&file, header + 0x04, (unsigned)(entries - header));
+    Set16(&file, header + 0x06, (unsigned)(entriesEnd - entries));
+    Set32(&file, header + 0x08, 0);
+    Set16(&file, header + 0x0C, NE_FLAG_MULTIPLE_DATA | NE_FLAG_PROTECTED_ONLY | NE_FLAG_CPU_386 |
+                                    NE_FLAG_WINDOWS_API);
+    Set16(&file, header + 0x0E, 2);    // automatic data segment
+    Set16(&file, header + 0x10, module->heapSize);
+    Set16(&file, header + 0x12, module->stackSize);
+    Set16(&file, header + 0x14, module->entryOffset);
+    Set16(&file, header + 0x16, 1);
+    Set16(&file, header + 0x18, 0);    // SP: the loader places the stack after the data
+    Set16(&file, header + 0x1A, 2);
+    Set16(&file, header + 0x1C, 2);    // segments
+    Set16(&file, header + 0x1E, (unsigned)module->modules.size());
+    Set16(&file, header + 0x20, (unsigned)(nonResidentEnd - nonResident));
+    Set16(&file, header + 0x22, (unsigned)(segmentTable - header));
+    Set16(&file, header + 0x24, (unsigned)(resourceTable - header));
+    Set16(&file, header + 0x26, (unsigned)(resident - header));
+    Set16(&file, header + 0x28, (unsigned)(moduleRefs - header));
+    Set16(&file, header + 0x2A, (unsigned)(importNames - header));
+    Set32(&file, header + 0x2C, (uint32_t)nonResident);
+    Set16(&file, header + 0x30, 0);    // movable entries
+    Set16(&file, header + 0x32, NE_ALIGN_SHIFT);
+    Set16(&file, header + 0x34, 0);
+    file[header + 0x36] = NE_OS_WINDOWS;
+    file[header + 0x37] = 0;
+    Set16(&file, header + 0x3E, module->windowsVersion);
 
-    out->swap(b);
+    out->swap(file);
     return 1;
 }
 

@@ -64,23 +64,25 @@ static int ParseNumber(const std::string& text, unsigned long* value) {
     return *end == '\0';
 }
 
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        fprintf(stderr, "usage: ne_writer MANIFEST OUTPUT\n");
-        return 2;
-    }
-    std::string base = argv[1];
+// What the manifest says beside the module itself: the sizes that count in
+// the data segment's budget but are not in the image.
+struct Reserved {
+    unsigned long bss = 0;          // zeroed static data
+    unsigned long scanBuffer = 0;   // the block the local heap must be able to grow to hold
+};
+
+// Reads the manifest at `path` into `m` and `reserved`: 0, or 1 once the
+// failure has been told.
+static int ReadManifest(const std::string& path, NeModule* m, Reserved* reserved) {
     Bytes manifestBytes;
-    if (!ReadFile(base, &manifestBytes)) return Fail("cannot read the manifest", base);
+    if (!ReadFile(path, &manifestBytes)) return Fail("cannot read the manifest", path);
     std::string manifest(manifestBytes.begin(), manifestBytes.end());
 
-    NeModule m;
-    m.windowsVersion = 0x030A;
-    m.heapSize = 1024;
-    m.stackSize = 8192;
-    m.entryOffset = 0;
-    m.dataMinimum = 0;
-    unsigned long bss = 0, scanBuffer = 0;
+    m->windowsVersion = 0x030A;
+    m->heapSize = 1024;
+    m->stackSize = 8192;
+    m->entryOffset = 0;
+    m->dataMinimum = 0;
 
     size_t start = 0;
     int lineNumber = 0;
@@ -95,25 +97,25 @@ int main(int argc, char** argv) {
         if (word.empty() || word[0] == '#') continue;
         unsigned long n = 0;
         std::string where = "line " + std::to_string(lineNumber);
-        if (word == "module") m.name = rest;
-        else if (word == "description") m.description = rest;
+        if (word == "module") m->name = rest;
+        else if (word == "description") m->description = rest;
         else if (word == "windows") {
             unsigned major = 0, minor = 0;
             if (sscanf(rest.c_str(), "%u.%u", &major, &minor) != 2) return Fail("bad version", where);
-            m.windowsVersion = (uint16_t)(major << 8 | minor);
+            m->windowsVersion = (uint16_t)(major << 8 | minor);
         } else if (word == "heap" || word == "stack" || word == "entry" || word == "bss" ||
                    word == "scan-buffer") {
             if (!ParseNumber(rest, &n) || n > 65535) return Fail("bad number", where);
-            if (word == "heap") m.heapSize = (uint16_t)n;
-            if (word == "stack") m.stackSize = (uint16_t)n;
-            if (word == "entry") m.entryOffset = (uint16_t)n;
-            if (word == "bss") bss = n;
-            if (word == "scan-buffer") scanBuffer = n;
+            if (word == "heap") m->heapSize = (uint16_t)n;
+            if (word == "stack") m->stackSize = (uint16_t)n;
+            if (word == "entry") m->entryOffset = (uint16_t)n;
+            if (word == "bss") reserved->bss = n;
+            if (word == "scan-buffer") reserved->scanBuffer = n;
         } else if (word == "code" || word == "data") {
-            if (!ReadFile(rest, word == "code" ? &m.code : &m.data)) return Fail("cannot read", rest);
+            if (!ReadFile(rest, word == "code" ? &m->code : &m->data)) return Fail("cannot read", rest);
         } else if (word == "modules") {
             std::string w, r = rest;
-            while (SplitLine(r, &w, &r), !w.empty()) m.modules.push_back(w);
+            while (SplitLine(r, &w, &r), !w.empty()) m->modules.push_back(w);
         } else if (word == "module-table") {
             // The module references as the thunks number them: names, each terminated.
             Bytes t;
@@ -121,7 +123,7 @@ int main(int argc, char** argv) {
             std::string name;
             for (uint8_t c : t) {
                 if (c) name += (char)c;
-                else if (!name.empty()) m.modules.push_back(name), name.clear();
+                else if (!name.empty()) m->modules.push_back(name), name.clear();
             }
         } else if (word == "imports") {
             Bytes t;
@@ -129,7 +131,7 @@ int main(int argc, char** argv) {
             for (size_t i = 0; i < t.size(); i += IMPORT_RECORD_SIZE) {
                 NeImport imp = {(uint16_t)Get16(t, i), (uint16_t)Get16(t, i + 2),
                                 (uint16_t)Get16(t, i + 4)};
-                m.imports.push_back(imp);
+                m->imports.push_back(imp);
             }
         } else if (word == "exports") {
             Bytes t;
@@ -140,7 +142,7 @@ int main(int argc, char** argv) {
                 e.offset = (uint16_t)Get16(t, i + 2);
                 const char* name = (const char*)&t[i + 4];
                 e.name.assign(name, strnlen(name, EXPORT_RECORD_SIZE - 4));
-                m.exports.push_back(e);
+                m->exports.push_back(e);
             }
         } else if (word == "dialogs") {
             Description description;
@@ -153,7 +155,7 @@ int main(int argc, char** argv) {
                 r.type = RT_DIALOG_ID;
                 r.id = (uint16_t)d.id;
                 if (!EncodeDialog16(&d, &r.data, &why)) return Fail("dialog", why);
-                m.resources.push_back(r);
+                m->resources.push_back(r);
             }
         } else if (word == "version") {
             // The version resource 1, from the same description as the dialogs.
@@ -164,30 +166,35 @@ int main(int argc, char** argv) {
             if (!EncodeVersion16(description, &r.data, &why)) return Fail("version", why);
             r.type = RT_VERSION_ID;
             r.id = 1;
-            m.resources.push_back(r);
+            m->resources.push_back(r);
         } else if (word == "icon") {
             std::string idText, file;
             SplitLine(rest, &idText, &file);
             Bytes ico;
             std::string why;
             if (!ParseNumber(idText, &n) || !ReadFile(file, &ico)) return Fail("bad icon", where);
-            if (!AddIconResources(&m, ico, (uint16_t)n, 1, &why)) return Fail("icon", file + ": " + why);
+            if (!AddIconResources(m, ico, (uint16_t)n, 1, &why)) return Fail("icon", file + ": " + why);
         } else {
             return Fail("unknown directive", word + " (" + where + ")");
         }
     }
+    return 0;
+}
 
-    // The budgets. Code: one segment. Data: static data and zeroed data, the
-    // stack, and the local heap, which must be able to grow to hold the scan
-    // buffer as well as its initial size for the other blocks.
+// Prints both segments' figures and checks them against 64 KiB: 0, or 1 once
+// what is over has been told. Code: one segment. Data: static data and zeroed
+// data, the stack, and the local heap, which must be able to grow to hold the
+// scan buffer as well as its initial size for the other blocks.
+static int CheckBudgets(const NeModule& m, const Reserved& reserved) {
     unsigned long code = m.code.size();
-    unsigned long statics = m.data.size() + bss;
-    unsigned long heapNeed = m.heapSize + (scanBuffer ? scanBuffer + LOCAL_HEAP_BLOCK_COST : 0);
+    unsigned long statics = m.data.size() + reserved.bss;
+    unsigned long heapNeed =
+        m.heapSize + (reserved.scanBuffer ? reserved.scanBuffer + LOCAL_HEAP_BLOCK_COST : 0);
     unsigned long data = statics + m.stackSize + heapNeed;
     printf("trawlex16 budget: code segment %lu of %d bytes\n", code, NE_SEGMENT_LIMIT);
     printf("trawlex16 budget: data segment %lu of %d bytes (static data %lu, stack %u, "
            "local heap %u + scan buffer %lu)\n",
-           data, NE_SEGMENT_LIMIT, statics, m.stackSize, m.heapSize, scanBuffer);
+           data, NE_SEGMENT_LIMIT, statics, m.stackSize, m.heapSize, reserved.scanBuffer);
     int over = 0;
     if (code > NE_SEGMENT_LIMIT) {
         fprintf(stderr, "ne_writer: the code segment does not fit in 64 KiB: %lu bytes, %lu too many\n",
@@ -199,15 +206,30 @@ int main(int argc, char** argv) {
                 data, data - NE_SEGMENT_LIMIT);
         over = 1;
     }
-    if (over) return 1;
+    return over;
+}
 
-    m.dataMinimum = (uint32_t)statics;
-    if (m.data.empty()) m.data.resize(16, 0);
+// Lays the module out and writes it to `path`: 0, or 1 once the failure has been told.
+static int WriteModule(NeModule* m, const Reserved& reserved, const char* path) {
+    m->dataMinimum = (uint32_t)(m->data.size() + reserved.bss);
+    if (m->data.empty()) m->data.resize(16, 0);
     Bytes image;
     std::string why;
-    if (!BuildNeImage(&m, &image, &why)) return Fail("cannot lay out the module", why);
-    FILE* f = fopen(argv[2], "wb");
+    if (!BuildNeImage(m, &image, &why)) return Fail("cannot lay out the module", why);
+    FILE* f = fopen(path, "wb");
     if (!f || fwrite(image.data(), 1, image.size(), f) != image.size() || fclose(f) != 0)
-        return Fail("cannot write", argv[2]);
+        return Fail("cannot write", path);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        fprintf(stderr, "usage: ne_writer MANIFEST OUTPUT\n");
+        return 2;
+    }
+    NeModule m;
+    Reserved reserved;
+    if (ReadManifest(argv[1], &m, &reserved) != 0) return 1;
+    if (CheckBudgets(m, reserved) != 0) return 1;
+    return WriteModule(&m, reserved, argv[2]);
 }
