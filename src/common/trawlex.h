@@ -47,7 +47,10 @@ enum ErrorCode {
 enum {
     RC_NO_MATCH = -1,    // nothing found; the caller goes on
     RC_NO_MORE = -2,     // an enumeration or nested walk level found nothing more
-    RC_TERMINATED = -3   // the user stopped the search
+    RC_TERMINATED = -3,  // the user stopped the search
+    // What takes the results needs no more (a -q match, a threaded run that
+    // has already ended): the search ends here, without an error.
+    RC_STOP = -4
 };
 
 // Element kinds of a compiled pattern.

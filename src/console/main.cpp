@@ -137,8 +137,8 @@ int main(int argc, char** argv) {
     ConsoleFlushResults();
 
     int writeError = ConsoleWriteError();
-    // -q ends the search at its match the way a full list would: no error.
-    if (ConsoleQuietMatched() && result == ERR_LIST_FULL && writeError == 0) result = 0;
+    // -q ends the search at its match, which is no error.
+    if (result == RC_STOP) result = 0;
     if (result > 0 && !(result == ERR_LIST_FULL && writeError != 0)) ShowError(result, ErrorText);
     if (writeError != 0) ShowWriteError(writeError);
     status = SearchExitStatus(result, writeError != 0, filesFound > 0 || ConsoleQuietMatched());

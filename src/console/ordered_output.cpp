@@ -271,7 +271,7 @@ int OrderedHandFile(OrderedOutput* out, const char* path, const PatternElement* 
     // The walk's paths fit its buffers, and an entry holds one of any length.
     static_assert((unsigned)ENTRY_PATH_ROOM >= (unsigned)WALK_PATH_SIZE, "an entry holds one path");
     if (size > WALK_PATH_SIZE) return ERR_FILE_SEARCH_FAILED;
-    int result = ERR_LIST_FULL;
+    int result = RC_STOP;
     pthread_mutex_lock(&out->lock);
     CloseWalk(out);
     OrderedEntry* entry = out->tail > out->head ? Slot(out, out->tail - 1) : 0;
@@ -310,7 +310,7 @@ int OrderedWalkLine(OrderedOutput* out, const ResultValues* result) {
     char line[FORMATTED_LINE_SIZE];
     int length = Format(out, result, line);
     if (length < 0) return 0;
-    int rc = ERR_LIST_FULL;
+    int rc = RC_STOP;
     pthread_mutex_lock(&out->lock);
     for (;;) {
         OrderedEntry* entry = OpenWalk(out);
@@ -414,7 +414,7 @@ int OrderedEntryLine(OrderedOutput* out, OrderedEntry* entry, const ResultValues
         if (held != 0) return held;
     }
     if (entry->live) return WriteLine(out, line, (unsigned)length, flags);
-    if (Dropped(out, entry)) return ERR_LIST_FULL;
+    if (Dropped(out, entry)) return RC_STOP;
 
     Arena* arena = entry->arena;
     if (!Fits(arena, (unsigned)length)) {
@@ -431,7 +431,7 @@ int OrderedEntryLine(OrderedOutput* out, OrderedEntry* entry, const ResultValues
             pthread_cond_wait(&out->turn, &out->lock);
         }
         pthread_mutex_unlock(&out->lock);
-        if (Dropped(out, entry)) return ERR_LIST_FULL;
+        if (Dropped(out, entry)) return RC_STOP;
         if (IsDue(entry)) {
             int held = GoLive(out, entry);
             if (held != 0) return held;

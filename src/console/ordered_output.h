@@ -118,10 +118,10 @@ int ArenaBegin(Arena* arena);   // 0 or ERR_OUT_OF_MEMORY
 void ArenaEnd(Arena* arena);
 
 // The walk's side (one thread).
-// Queues a file for a worker: RC_NO_MATCH to go on, or ERR_LIST_FULL once the run has ended.
+// Queues a file for a worker: RC_NO_MATCH to go on, or RC_STOP once the run has ended.
 int OrderedHandFile(OrderedOutput* out, const char* path, const PatternElement* elements,
                     int count, unsigned options);
-// A line of the walk's own: 0, or ERR_LIST_FULL once the run has ended.
+// A line of the walk's own: 0, or RC_STOP once the run has ended.
 int OrderedWalkLine(OrderedOutput* out, const ResultValues* result);
 // Nonzero while the run goes on (the shell's yield says so and nothing ended it).
 int OrderedWalkPump(OrderedOutput* out, int mode);
@@ -133,9 +133,11 @@ int OrderedFinish(OrderedOutput* out, int rc, char* error, uint32_t* found);
 // Ends the worker's entry `done` (if any) and takes the next queued entry,
 // or null when the run is closing and none is left.
 OrderedEntry* OrderedNext(OrderedOutput* out, Arena* arena, OrderedEntry* done);
-// A result line of the entry being scanned: 0, or ERR_LIST_FULL to end its
-// scan. `counts` marks the first line of a file found: the file counts as
-// found once its turn comes to that line, as it would on one thread.
+// A result line of the entry being scanned: 0, or what ends its scan:
+// ErrorCode 17 once the output has failed, RC_STOP once the run has ended
+// before the entry's turn. `counts` marks the first line of a file found:
+// the file counts as found once its turn comes to that line, as it would on
+// one thread.
 int OrderedEntryLine(OrderedOutput* out, OrderedEntry* entry, const ResultValues* result,
                      int counts);
 // Nonzero while the entry's scans should go on; `fast` is the run's fast response.

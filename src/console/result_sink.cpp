@@ -102,7 +102,7 @@ int ReportResult(const ResultValues* result) {
     if (Options.quiet) {
         if (!IsMatch(kind)) return 0;
         QuietMatched = 1;
-        return ERR_LIST_FULL;   // ends the search here; the caller knows why
+        return RC_STOP;
     }
     if (!PathsOnly) return WriteResult(result, FIT_RESULT_PATH, '\n');
     switch (kind) {

@@ -9,7 +9,7 @@
 // when there is no expression. Call after ConsoleOutputBegin.
 void ConsoleResultsBegin(const ConsoleOptions* options, int listing);
 
-// Nonzero once -q saw its match; the search was then ended with ErrorCode 17.
+// Nonzero once -q saw its match; the search was then ended with RC_STOP.
 int ConsoleQuietMatched();
 
 // Nonzero when every result is a line of its own on standard output (no -q,

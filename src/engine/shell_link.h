@@ -6,8 +6,8 @@
 #include "engine/result_line.h"
 
 // Shows a result (or, for RESULT_CURRENT_FILE, the file being searched); the
-// shell composes its text with ComposeResultLine. 0, or ErrorCode 17 when the
-// results cannot take the line.
+// shell composes its text with ComposeResultLine. 0, ErrorCode 17 when the
+// results cannot take the line, or RC_STOP when they need no more.
 int ReportResult(const ResultValues* result);
 
 // The yields of a run: each returns nonzero to go on, 0 to stop. A drain
