@@ -39,7 +39,10 @@ enum {
     // The list's messages carry a 16-bit index: a list that holds more lines
     // (one that a 32-bit system keeps for the program) shows them, but the
     // program reads back only this many.
-    LIST_READABLE_LINES = 65536
+    LIST_READABLE_LINES = 65536,
+    // Files are in the ANSI code page: bytes as they are, marks included
+    // (a decoder's stage would not fit the data segment beside the scan buffer).
+    EDITION_DECODES_TEXT = 0
 };
 // A walk level's texts are in its stack frame, measured with the stack.
 #define WALK_LEVEL_ON_HEAP 0
@@ -62,7 +65,9 @@ enum {
     ENTRY_NAME_SIZE = 256,
     // Each level's texts live on the heap (WALK_LEVEL_ON_HEAP), so only the
     // paths' length bounds the nesting (a one-character level adds two).
-    WALK_DEPTH_LIMIT = MAX_PATH
+    WALK_DEPTH_LIMIT = MAX_PATH,
+    // Files that begin with a UTF-16 mark are decoded, a UTF-8 mark dropped.
+    EDITION_DECODES_TEXT = 1
 };
 #define WALK_LEVEL_ON_HEAP 1
 
@@ -86,7 +91,8 @@ enum {
     RESULT_BLOCK_LIMIT = 512,
     EDITION_OPENS_FOLDERS = 1,
     EDITION_QUOTES_ARGUMENTS = 1,
-    LIST_READABLE_LINES = 0x7FFFFFFF
+    LIST_READABLE_LINES = 0x7FFFFFFF,
+    EDITION_DECODES_TEXT = 1
 };
 #define WALK_LEVEL_ON_HEAP 0
 

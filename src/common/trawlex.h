@@ -8,7 +8,8 @@
 #include "common/edition.h"
 
 // SearchOptions bits. The first seven come from switches and check boxes;
-// OPT_NAME_MATCH and OPT_NESTED are internal to the engine.
+// OPT_NAME_MATCH and OPT_NESTED are internal to the engine; OPT_RAW_BYTES
+// (files read as bytes even after a byte order mark) is the console's.
 enum {
     OPT_ALL_LINES = 0x01,
     OPT_CASE_SENSITIVE = 0x02,
@@ -18,7 +19,8 @@ enum {
     OPT_FAST_RESPONSE = 0x20,
     OPT_NAME_MATCH = 0x40,
     OPT_GO = 0x80,
-    OPT_NESTED = 0x100
+    OPT_NESTED = 0x100,
+    OPT_RAW_BYTES = 0x200
 };
 
 // ErrorCode N selects the N-th message of the message table.

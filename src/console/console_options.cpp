@@ -24,6 +24,20 @@ static int TakeColor(const char* arg, ConsoleOptions* options) {
     return 1;
 }
 
+// --encoding=auto (the default: a UTF-16 or UTF-8 mark tells) or none (bytes as they are).
+static int TakeEncoding(const char* arg, ConsoleOptions* options) {
+    if (strncmp(arg, "--encoding=", 11) != 0) return 0;
+    const char* value = arg + 11;
+    if (strcmp(value, "auto") == 0) {
+        options->rawBytes = 0;
+    } else if (strcmp(value, "none") == 0) {
+        options->rawBytes = 1;
+    } else {
+        return -1;
+    }
+    return 1;
+}
+
 // A long option of ours: 1 when taken, 0 when not ours, -1 for a bad value.
 static int TakeLongOption(const char* arg, ConsoleOptions* options) {
     if (strcmp(arg, "--quiet") == 0) {
@@ -38,6 +52,8 @@ static int TakeLongOption(const char* arg, ConsoleOptions* options) {
         options->nullEnds = 1;
         return 1;
     }
+    int taken = TakeEncoding(arg, options);
+    if (taken != 0) return taken;
     return TakeColor(arg, options);
 }
 
@@ -69,6 +85,7 @@ int TakeConsoleOptions(int count, char** args, ConsoleOptions* options, char** k
     options->filesWithMatches = 0;
     options->nullEnds = 0;
     options->colorWhen = COLOR_AUTO;
+    options->rawBytes = 0;
     *keptCount = 0;
     for (int i = 0; i < count; i++) {
         char* arg = args[i];

@@ -54,6 +54,7 @@ static void ShowWriteError(int error) {
 }
 
 #define COLOR_VALUE_MESSAGE "Invalid value for --color (use auto, always or never): "
+#define ENCODING_VALUE_MESSAGE "Invalid value for --encoding (use auto or none): "
 
 // -h, --help and --version stand for themselves wherever they are given. A
 // text that cannot be written fails as the results would.
@@ -98,8 +99,10 @@ int main(int argc, char** argv) {
         char message[SHOW_ERROR_BUFFER_SIZE];
         OutText out;
         OutBegin(&out, message, sizeof message);
-        OutString(&out, COLOR_VALUE_MESSAGE "\"");
-        OutString(&out, strchr(badArgument, '=') + 1);   // only a --color=WHEN can be refused
+        // Only a --color=WHEN or an --encoding=WHICH can be refused.
+        int encoding = strncmp(badArgument, "--encoding=", 11) == 0;
+        OutString(&out, encoding ? ENCODING_VALUE_MESSAGE "\"" : COLOR_VALUE_MESSAGE "\"");
+        OutString(&out, strchr(badArgument, '=') + 1);
         OutChar(&out, '"');
         ConsoleMessage(message);
         return EXIT_TROUBLE;
@@ -126,6 +129,7 @@ int main(int argc, char** argv) {
     ConsoleResultsBegin(&console, ExpressionText[0] == '\0');
     // The first match of a file is all that -l shows, and all that -q needs.
     if (console.quiet || console.filesWithMatches) options &= (SearchOptions)~OPT_ALL_LINES;
+    if (console.rawBytes) options |= OPT_RAW_BYTES;
 
     ErrorText[0] = '\0';
     uint32_t filesFound = 0;

@@ -9,15 +9,31 @@
 #include "common/text_format.h"
 #include "engine/result_line.h"
 #include "engine/shell_link.h"
+#include "engine/text_decode.h"
 #include "pattern/matcher.h"
 #include "platform/platform.h"
 
 namespace {
 
+// Where the decoding of one chunk began and how many bytes it gave: a
+// decoded buffer is made again from the chunks it holds, not from offsets.
+struct DecodedChunk {
+    uint32_t mark;
+    unsigned length;
+};
+
+// The two chunks a buffer holds text of: the one before, whose last bytes
+// were carried to the front, and the one read after them.
+struct DecodedChunks {
+    DecodedChunk before;
+    DecodedChunk read;
+};
+
 // The scan position at the first line crossing of an attempt, and the text
 // of the line where the attempt began (for the report of a crossing match).
 struct SavedScan {
     ReadState state;
+    DecodedChunks chunks;
     unsigned char context[CONTEXT_MAX + 1];
     int context_length;
     int context_match_offset;
@@ -38,6 +54,9 @@ struct FileScan {
     int beyond_offsets; // bytes_read has wrapped: offsets no longer name positions
     int saved_held;
     SavedScan saved;
+    int decoding;           // the file began with a UTF-16 mark: decoder is in use
+    TextDecoder decoder;
+    DecodedChunks chunks;   // of the buffer as it is now
 };
 
 void MoveBytes(unsigned char* dest, const unsigned char* source, unsigned count) {
@@ -66,20 +85,58 @@ int ReadFully(PlatFile file, unsigned char* into, unsigned want, unsigned* got, 
     return 0;
 }
 
+// Reads the next chunk into `into`: the file's bytes, or the decoded text of
+// a file that began with a UTF-16 mark. The first read of a file looks for a
+// mark; a UTF-8 one is dropped from the text (it still counts in bytes_read,
+// which keeps naming file offsets on the byte path).
+int ReadChunk(FileScan* scan, ReadState* rs, unsigned char* into, unsigned* got) {
+    *got = 0;
+    if (!(EDITION_DECODES_TEXT && scan->decoding)) {
+        // After a read that found the end, another would only find it again.
+        if (scan->at_eof) return 0;
+        if (ReadFully(scan->file, into, SCAN_CHUNK, got, &scan->at_eof) != 0) return ERR_READ;
+        if (!EDITION_DECODES_TEXT || rs->fill_count != 0 || (scan->options & OPT_RAW_BYTES))
+            return 0;
+        unsigned mark = 0;
+        int order = DetectByteOrderMark(into, *got, &mark);
+        if (mark == 0) return 0;
+        if (order == TEXT_BYTES) {
+            MoveBytes(into, into + mark, *got - mark);
+            *got -= mark;
+            rs->bytes_read += mark;
+            return 0;
+        }
+        // Decoded from here on; bytes_read then counts decoded bytes.
+        int result = DecoderBegin(&scan->decoder, scan->file, order, into + mark, *got - mark, *got);
+        if (result != 0) return result;
+        scan->decoder.at_eof = scan->at_eof;
+        scan->decoding = 1;
+        scan->chunks.read.mark = DecoderMark(&scan->decoder);
+        scan->chunks.read.length = 0;
+    }
+    scan->chunks.before = scan->chunks.read;
+    scan->chunks.read.mark = DecoderMark(&scan->decoder);
+    int result = DecodeRead(&scan->decoder, into, SCAN_CHUNK, got);
+    scan->chunks.read.length = *got;
+    if (*got == 0) scan->at_eof = 1;
+    return result;
+}
+
 // Refills the buffer with whole lines: the carried start of a line, then up
 // to SCAN_CHUNK bytes. 0 when text is ready, RC_NO_MATCH at the end of the
-// file, ERR_READ with the path in error_text.
-int FillBuffer(const char* name, PlatFile file, unsigned char* buffer, ReadState* rs,
-               char* error_text, int* at_eof) {
+// file, ERR_READ with the path in error_text (or ERR_OUT_OF_MEMORY when a
+// decoded file's stage cannot be had).
+int FillBuffer(FileScan* scan, ReadState* rs) {
+    unsigned char* buffer = scan->buffer;
     unsigned carry = (unsigned)rs->tail_carry;
     if (carry > 0) MoveBytes(buffer, rs->text_end + 1, carry);
     rs->front_carry = (EdInt)carry;
 
     unsigned got = 0;
-    // After a read that found the end, another would only find it again.
-    if (!*at_eof && ReadFully(file, buffer + carry, SCAN_CHUNK, &got, at_eof) != 0) {
-        CopyName(error_text, name);
-        return ERR_READ;
+    int read = ReadChunk(scan, rs, buffer + carry, &got);
+    if (read != 0) {
+        if (read == ERR_READ) CopyName(scan->error_text, scan->name);
+        return read;
     }
     if (got == 0) {
         if (carry == 0) return RC_NO_MATCH;
@@ -139,8 +196,7 @@ int ScanFill(void* context, ReadState* rs) {
     // matcher counted it as a line end; the rest of the line keeps the line's
     // number, and so does every line after it.
     int continues_cut_line = rs->forced_lf;
-    int result =
-        FillBuffer(scan->name, scan->file, scan->buffer, rs, scan->error_text, &scan->at_eof);
+    int result = FillBuffer(scan, rs);
     if (rs->bytes_read < before) scan->beyond_offsets = 1;
     if (result != 0) return result;
     if (continues_cut_line && (scan->options & OPT_LINE_NUMBERS)) rs->line_number--;
@@ -161,9 +217,32 @@ int ScanSave(void* context, const ReadState* rs, const unsigned char* match_star
     saved->context_length = (int)length;
     saved->context_match_offset = (int)(match_start - start);
     saved->state = *rs;
+    saved->chunks = scan->chunks;
     saved->beyond_offsets = scan->beyond_offsets;
     scan->saved_held = 1;
     return 0;
+}
+
+// Decodes `count` bytes again from `mark` into `into`; fewer is a read error.
+int Redecode(FileScan* scan, uint32_t mark, unsigned char* into, unsigned count) {
+    unsigned got = 0;
+    if (DecoderRewind(&scan->decoder, mark) != 0) return ERR_SEEK;
+    if (DecodeRead(&scan->decoder, into, count, &got) != 0 || got != count) return ERR_READ;
+    return 0;
+}
+
+// A decoded buffer as it was: the last `carried` bytes of the chunk before,
+// then the `count` bytes of the chunk read after them. The decoder is left
+// where that chunk ended, where the next refill goes on.
+int RedecodeBuffer(FileScan* scan, const DecodedChunks* chunks, unsigned carried, unsigned count) {
+    int result = 0;
+    if (carried > 0) {
+        // A carry is a line's start after the chunk's last LF: within the chunk.
+        result = Redecode(scan, chunks->before.mark, scan->buffer, chunks->before.length);
+        if (result == 0) MoveBytes(scan->buffer, scan->buffer + chunks->before.length - carried, carried);
+    }
+    if (result == 0) result = Redecode(scan, chunks->read.mark, scan->buffer + carried, count);
+    return result;
 }
 
 // Puts the buffer back as it was at the save when a refill came between:
@@ -181,20 +260,23 @@ int ScanRestore(void* context, ReadState* rs) {
         unsigned got = 0;
         // Past 4 GiB the offset would name another part of the file: better
         // a seek error than lines read from the wrong place.
-        if (scan->saved.beyond_offsets ||
-            Platform->seek(scan->file, saved->buffer_offset) != PLAT_OK) {
+        if (EDITION_DECODES_TEXT && scan->decoding) {
+            result = RedecodeBuffer(scan, &scan->saved.chunks, (unsigned)saved->front_carry,
+                                    length - (unsigned)saved->front_carry);
+        } else if (scan->saved.beyond_offsets ||
+                   Platform->seek(scan->file, saved->buffer_offset) != PLAT_OK) {
             result = ERR_SEEK;
         } else if (ReadFully(scan->file, scan->buffer, length, &got, 0) != 0 || got != length) {
             result = ERR_READ;
-        } else if (saved->forced_lf) {
-            *saved->text_end = '\n';
         }
+        if (result == 0 && saved->forced_lf) *saved->text_end = '\n';
         scan->at_eof = 0;   // the position moved back
     }
     if (result != 0) {
         CopyName(scan->error_text, scan->name);
     } else {
         *rs = *saved;
+        scan->chunks = scan->saved.chunks;
         // Keep the count rising, so any later save sees this re-read as a refill.
         if (fills != saved->fill_count) rs->fill_count = fills + 1;
     }
@@ -285,6 +367,7 @@ int ScanFileTo(const ResultSink* sink, char* name, const PatternElement* element
     scan.beyond_offsets = 0;
     scan.saved_held = 0;
     scan.file = 0;
+    scan.decoding = 0;
 
     int result;
     scan.buffer = (unsigned char*)Platform->take(SCAN_BUFFER_SIZE);
@@ -321,6 +404,7 @@ int ScanFileTo(const ResultSink* sink, char* name, const PatternElement* element
         side.done = ScanDone;
         result = MatchText(elements, count, options, &rs, &side);
         if (result == 0) result = RC_NO_MATCH;   // file mode never ends in 0
+        if (EDITION_DECODES_TEXT && scan.decoding) DecoderEnd(&scan.decoder);
         Platform->close(scan.file);
     }
     Platform->release(scan.buffer);

@@ -99,6 +99,45 @@ TEST_F(ConsoleTreeTest, ResultLinesOfTheMainOptions) {
     }
 }
 
+// Files as editors and shells store them: UTF-16 of either order with its
+// mark, UTF-8 with and without one, an invalid unit, Latin-1; searched with
+// one thread and with several, and as raw bytes with --encoding=none.
+TEST_F(ConsoleTest, FilesWithAByteOrderMarkAreSearchedAsTheirText) {
+    const std::string cafe = "caf\xC3\xA9";
+    tree.File("le.txt", std::string("\xFF\xFE" "c\0a\0f\0\xE9\0\r\0\n\0n\0o\0\n\0", 18));
+    tree.File("be.txt", std::string("\xFE\xFF" "\0n\0o\0\n\0c\0a\0f\0\xE9\0\n", 18));
+    tree.File("mark8.txt", "\xEF\xBB\xBF" + cafe + "\n");
+    tree.File("plain8.txt", "au " + cafe + "\n");
+    tree.File("bad.txt", std::string("\xFF\xFE" "c\0\x00\xDC" "a\0f\0\n\0", 10));
+    tree.File("latin1.txt", "caf\xE9\n");
+    const std::string decoded = "be.txt:  [2]  " + cafe + "\nle.txt:  [1]  " + cafe +
+                                "\nmark8.txt:  [1]  " + cafe + "\nplain8.txt:  [1]  au " + cafe + "\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"-n", cafe, "*.txt"}, decoded},
+        {{"-n", "-j", "4", cafe, "*.txt"}, decoded},
+        {{"-n", "<" + cafe, "mark8.txt"}, "mark8.txt:  [1]  " + cafe + "\n"},
+        {{"-n", "c???af", "bad.txt"}, "bad.txt:  [1]  c\xEF\xBF\xBD" "af\n"},
+        {{"-n", "caf\xE9", "*.txt"}, "latin1.txt:  [1]  caf\xE9\n"},
+        // Raw bytes: the UTF-8 mark is part of line 1, UTF-16 is bytes with NULs between.
+        {{"-n", "--encoding=none", cafe, "*.txt"},
+         "mark8.txt:  [1]  \xEF\xBB\xBF" + cafe + "\nplain8.txt:  [1]  au " + cafe + "\n"},
+        {{"-n", "--encoding=none", "c", "le.txt"},
+         std::string("le.txt:  [1]  \xFF\xFE" "c\x01" "a\x01" "f\x01\xE9\x01\r\x01\n", 27)},
+        {{"-n", "--encoding=auto", "<" + cafe, "mark8.txt"}, "mark8.txt:  [1]  " + cafe + "\n"},
+    };
+    for (const Case& c : cases) {
+        std::string trace;
+        for (const std::string& a : c.args) trace += "[" + a + "] ";
+        SCOPED_TRACE(trace);
+        Outcome r = RunProgram(c.args, Here());
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.exitCode, 0);
+    }
+}
+
 // What a disk may hold, searched by the program itself: a line of 1 MiB, a
 // file of LFs only, CR-only lines, an empty file, NUL and high bytes, no final
 // LF, and beside them a FIFO, a socket, a device node and a link back up. The
@@ -166,6 +205,7 @@ TEST_F(ConsoleTreeTest, CommandLineAndSearchErrorsEndWithStatus2AndTheirMessage)
         {{"-sx", "hello"}, "Invalid switch \"sx\"\n"},
         {{"--frobnicate"}, "Invalid switch \"--\"\n"},
         {{"--color=red", "hello"}, "Invalid value for --color (use auto, always or never): \"red\"\n"},
+        {{"--encoding=utf-32", "hello"}, "Invalid value for --encoding (use auto or none): \"utf-32\"\n"},
         {{"hello", "-t", "again", "a.txt"}, "More than one expression specified\n"},
         {tooManySpecs, "Too many file specifications\n"},
         {{std::string(1024, 'e'), "a.txt"}, kTooLong},

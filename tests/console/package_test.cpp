@@ -70,6 +70,8 @@ TEST(Package, InstallPutsProgramManualAndCompletionBelowThePrefixAndUninstallTak
         {{"--fi"}, "--files-with-matches\n"},
         {{"--color=al"}, "--color=always\n"},
         {{"--color", "=", "n"}, "never\n"},
+        {{"--encoding=n"}, "--encoding=none\n"},
+        {{"--encoding", "=", "a"}, "auto\n"},
         {{"-q"}, "-q\n"},
     };
     for (const Case& c : cases) {
