@@ -4,10 +4,15 @@
 
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/trawlex.h"
 
 namespace {
 
+// The routines below take SWAPPED 1 for big-endian units, 0 for little-endian.
 enum {
     REPLACEMENT_LENGTH = 3,   // U+FFFD in UTF-8
     PAIR_BYTES = 4            // a surrogate pair, the most one character takes
@@ -41,23 +46,47 @@ inline unsigned char* PutReplacement(unsigned char* out) {
 }
 
 // True when the next four code units are ASCII; the common case goes four at a time.
-template <int BIG_ENDIAN>
+template <int SWAPPED>
 inline int FourAscii(const unsigned char* p) {
-    unsigned high = BIG_ENDIAN ? (p[0] | p[2] | p[4] | p[6]) : (p[1] | p[3] | p[5] | p[7]);
-    unsigned low = BIG_ENDIAN ? (p[1] | p[3] | p[5] | p[7]) : (p[0] | p[2] | p[4] | p[6]);
+    unsigned high = SWAPPED ? (p[0] | p[2] | p[4] | p[6]) : (p[1] | p[3] | p[5] | p[7]);
+    unsigned low = SWAPPED ? (p[1] | p[3] | p[5] | p[7]) : (p[0] | p[2] | p[4] | p[6]);
     return (high | (low & 0x80)) == 0;
 }
 
+#if defined(__SSE2__)
+// Sixteen ASCII units at once, the bulk of most UTF-16 text: 0 when any of
+// them is not ASCII (the caller then goes on one unit at a time).
+template <int SWAPPED>
+inline int SixteenAscii(const unsigned char* p, unsigned char* out) {
+    __m128i a = _mm_loadu_si128((const __m128i*)p);
+    __m128i b = _mm_loadu_si128((const __m128i*)(p + 16));
+    if (SWAPPED) {
+        a = _mm_or_si128(_mm_slli_epi16(a, 8), _mm_srli_epi16(a, 8));
+        b = _mm_or_si128(_mm_slli_epi16(b, 8), _mm_srli_epi16(b, 8));
+    }
+    const __m128i high = _mm_set1_epi16((short)0xFF80);
+    if (_mm_movemask_epi8(_mm_and_si128(_mm_or_si128(a, b), high)) != 0) return 0;
+    _mm_storeu_si128((__m128i*)out, _mm_packus_epi16(a, b));
+    return 1;
+}
+#endif
+
 // Decodes from *from up to `limit` (where fewer than four raw bytes are left,
 // unless the file has ended) into out..out_end, whole characters only.
-template <int BIG_ENDIAN>
+template <int SWAPPED>
 unsigned char* DecodeRun(const unsigned char** from, const unsigned char* end, int at_eof,
                          unsigned char* out, unsigned char* out_end) {
     const unsigned char* p = *from;
     const unsigned char* limit = at_eof ? end : end - (PAIR_BYTES - 1);
     while (p < limit) {
-        while (limit - p >= 8 && out_end - out >= 4 && FourAscii<BIG_ENDIAN>(p)) {
-            const int o = BIG_ENDIAN ? 1 : 0;
+#if defined(__SSE2__)
+        while (limit - p >= 32 && out_end - out >= 16 && SixteenAscii<SWAPPED>(p, out)) {
+            out += 16;
+            p += 32;
+        }
+#endif
+        while (limit - p >= 8 && out_end - out >= 4 && FourAscii<SWAPPED>(p)) {
+            const int o = SWAPPED ? 1 : 0;
             out[0] = p[o];
             out[1] = p[2 + o];
             out[2] = p[4 + o];
@@ -74,7 +103,7 @@ unsigned char* DecodeRun(const unsigned char** from, const unsigned char* end, i
             p++;
             continue;
         }
-        unsigned u = Unit(p, BIG_ENDIAN);
+        unsigned u = Unit(p, SWAPPED);
         if (u < 0x80) {
             if (room < 1) break;
             *out++ = (unsigned char)u;
@@ -86,9 +115,9 @@ unsigned char* DecodeRun(const unsigned char** from, const unsigned char* end, i
             out += 2;
             p += 2;
         } else if (u >= 0xD800 && u <= 0xDBFF && end - p >= PAIR_BYTES &&
-                   Unit(p + 2, BIG_ENDIAN) >= 0xDC00 && Unit(p + 2, BIG_ENDIAN) <= 0xDFFF) {
+                   Unit(p + 2, SWAPPED) >= 0xDC00 && Unit(p + 2, SWAPPED) <= 0xDFFF) {
             if (room < 4) break;
-            unsigned c = 0x10000 + ((u - 0xD800) << 10) + (Unit(p + 2, BIG_ENDIAN) - 0xDC00);
+            unsigned c = 0x10000 + ((u - 0xD800) << 10) + (Unit(p + 2, SWAPPED) - 0xDC00);
             out[0] = (unsigned char)(0xF0 | c >> 18);
             out[1] = (unsigned char)(0x80 | ((c >> 12) & 0x3F));
             out[2] = (unsigned char)(0x80 | ((c >> 6) & 0x3F));

@@ -95,8 +95,16 @@ TEST_F(TextEncodingTest, MarkedFilesAreSearchedAsTheirTextAndUnmarkedOnesAsBytes
          {"t:  [1]  \xFF\xFEw\x01"}},
     };
     for (const Case& c : cases) {
+        // An edition that reads bytes only gives the raw lines without being asked.
+        unsigned options = c.options;
+        if (!EDITION_DECODES_TEXT) {
+            unsigned mark = 0;
+            DetectByteOrderMark((const unsigned char*)c.file.data(), (unsigned)c.file.size(), &mark);
+            if (!(options & OPT_RAW_BYTES) && mark != 0) continue;
+            options &= ~(unsigned)OPT_RAW_BYTES;
+        }
         tree.File("t", c.file);
-        SearchResult r = Search("t", c.expr, c.options | OPT_LINE_NUMBERS);
+        SearchResult r = Search("t", c.expr, options | OPT_LINE_NUMBERS);
         EXPECT_EQ(r.lines, c.lines) << c.what;
         EXPECT_EQ(r.rc, 0) << c.what;
     }
@@ -122,6 +130,7 @@ std::vector<std::string> StraddlingTexts() {
 }
 
 TEST_F(TextEncodingTest, AUtf16CopyGivesTheLinesOfItsUtf8Original) {
+    if (!EDITION_DECODES_TEXT) GTEST_SKIP() << "this edition reads every file as bytes";
     const std::vector<std::string> exprs = {"<a>", "<b ", "pair", kGrin, "<c", "<e>", "f>f>zz", "a>f",
                                             "e>f", kCafe + ">end", "<d>"};
     const unsigned readLimits[] = {0, 1001, 4093};
@@ -152,6 +161,7 @@ TEST_F(TextEncodingTest, AUtf16CopyGivesTheLinesOfItsUtf8Original) {
 }
 
 TEST_F(TextEncodingTest, AFailedAttemptDecodesItsChunksAgainAndFailuresNameTheFile) {
+    if (!EDITION_DECODES_TEXT) GTEST_SKIP() << "this edition reads every file as bytes";
     // "1x" ends the first decoded chunk's last line; the attempt x>y crosses
     // into the second chunk and fails, so both chunks are decoded again.
     const std::string text = Fill(SCAN_CHUNK - 3) + "1x\n" + "2z\n" + "end x\ny\n";
