@@ -103,6 +103,7 @@ TEST_F(ConsoleTreeTest, ResultLinesOfTheMainOptions) {
 // mark, UTF-8 with and without one, an invalid unit, Latin-1; searched with
 // one thread and with several, and as raw bytes with --encoding=none.
 TEST_F(ConsoleTest, FilesWithAByteOrderMarkAreSearchedAsTheirText) {
+    if (!EDITION_DECODES_TEXT) GTEST_SKIP() << "built with an edition's widths that reads bytes only";
     const std::string cafe = "caf\xC3\xA9";
     tree.File("le.txt", std::string("\xFF\xFE" "c\0a\0f\0\xE9\0\r\0\n\0n\0o\0\n\0", 18));
     tree.File("be.txt", std::string("\xFE\xFF" "\0n\0o\0\n\0c\0a\0f\0\xE9\0\n", 18));
