@@ -305,16 +305,16 @@ int ScanReport(void* context, const ReadState* rs, const MatchReport* match) {
     if (scan->saved_held) {
         // A match that crossed a line end shows the line where it began.
         const SavedScan* saved = &scan->saved;
-        line.shown.ls = saved->context;
-        line.shown.le = saved->context + saved->context_length;
-        line.shown.ms = saved->context + saved->context_match_offset;
-        line.shown.me = line.shown.le;
+        line.shown.line_start = saved->context;
+        line.shown.line_end = saved->context + saved->context_length;
+        line.shown.match_start = saved->context + saved->context_match_offset;
+        line.shown.match_end = line.shown.line_end;
         line.shown.ends_at_lf = 0;
     } else {
-        line.shown.ls = match->line_start;
-        line.shown.le = match->line_end;
-        line.shown.ms = match->match_start;
-        line.shown.me = match->match_end;
+        line.shown.line_start = match->line_start;
+        line.shown.line_end = match->line_end;
+        line.shown.match_start = match->match_start;
+        line.shown.match_end = match->match_end;
         line.shown.ends_at_lf = 1;
     }
 

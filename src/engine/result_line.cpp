@@ -26,25 +26,26 @@ void OutPath(OutText* out, const ResultValues* result, const char* suffix, int f
 // where text was left out, a CR before the LF dropped, NUL shown as 0x01.
 void OutShownText(OutText* out, const ShownLine* line, ResultSpans* spans) {
     const long width = WINDOW_WIDTH;
-    const unsigned char* start = line->ls;
-    const unsigned char* end = line->le;
-    if (line->le - line->ls > width) {
-        long span = line->me - line->ms;
+    const unsigned char* start = line->line_start;
+    const unsigned char* end = line->line_end;
+    if (line->line_end - line->line_start > width) {
+        long span = line->match_end - line->match_start;
         if (span >= width) {
-            start = line->ms;
+            start = line->match_start;
         } else {
             long lead = (width - span) / 2;
-            if (lead > line->ms - line->ls) lead = line->ms - line->ls;
-            start = line->ms - lead;
+            long room = line->match_start - line->line_start;
+            if (lead > room) lead = room;
+            start = line->match_start - lead;
         }
-        if (line->le - start < width) start = line->le - width;
+        if (line->line_end - start < width) start = line->line_end - width;
         end = start + width;
     }
-    int before = start > line->ls;
-    int after = end < line->le;
+    int before = start > line->line_start;
+    int after = end < line->line_end;
     // A CR that ends the shown text belongs to the line end, unless the text
     // is a saved context, which stops before the LF.
-    if (line->ends_at_lf && end == line->le && end > start && end[-1] == '\r') end--;
+    if (line->ends_at_lf && end == line->line_end && end > start && end[-1] == '\r') end--;
 
     if (before) OutString(out, "....");
     // One pass over the shown bytes, cut like OutChars where the room ends.
@@ -63,11 +64,13 @@ void OutShownText(OutText* out, const ShownLine* line, ResultSpans* spans) {
     out->length += count;
     out->buffer[out->length] = '\0';
 
-    const unsigned char* ms = line->ms > start ? line->ms : start;
-    const unsigned char* me = line->me < start + count ? line->me : start + count;
-    if (me > ms) {
-        spans->match_start = base + (unsigned)(ms - start);
-        spans->match_end = base + (unsigned)(me - start);
+    // The part of the match that is shown.
+    const unsigned char* shownFrom = line->match_start > start ? line->match_start : start;
+    const unsigned char* shownTo =
+        line->match_end < start + count ? line->match_end : start + count;
+    if (shownTo > shownFrom) {
+        spans->match_start = base + (unsigned)(shownFrom - start);
+        spans->match_end = base + (unsigned)(shownTo - start);
     }
     if (after) OutString(out, "....");
 }
@@ -137,6 +140,7 @@ void SetPathResult(ResultValues* result, int kind, const char* head, const char*
     result->path_tail = tail ? tail : "";
     result->numbered = 0;
     result->line_number = 0;
-    result->shown.ls = result->shown.le = result->shown.ms = result->shown.me = 0;
+    result->shown.line_start = result->shown.line_end = 0;
+    result->shown.match_start = result->shown.match_end = 0;
     result->shown.ends_at_lf = 0;
 }

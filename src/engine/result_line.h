@@ -30,13 +30,14 @@ enum ResultKind {
     RESULT_CURRENT_FILE    // the file or directory being searched (the label)
 };
 
-// A line's text, ls up to (not including) le, with a match from ms to me.
+// A line's text, line_start up to (not including) line_end, with a match
+// from match_start up to match_end.
 struct ShownLine {
-    const unsigned char* ls;
-    const unsigned char* le;
-    const unsigned char* ms;
-    const unsigned char* me;
-    int ends_at_lf;   // *le is the line's LF (not the end of a saved context)
+    const unsigned char* line_start;
+    const unsigned char* line_end;
+    const unsigned char* match_start;
+    const unsigned char* match_end;
+    int ends_at_lf;   // *line_end is the line's LF (not the end of a saved context)
 };
 
 // One result as the engine has it. The path is path_head followed by

@@ -29,11 +29,11 @@ int ParseFileSpec(const char** cursor, FileSpec* spec);
 struct SearchHooks {
     ResultSink walk;
     int (*scan_file)(void* context, char* path, const PatternElement* elements, int count,
-                     unsigned options, uint32_t* files_found, char* error_text);
+                     unsigned options, uint32_t* filesFound, char* errorText);
     // With scan_file: the walk has ended with `result`; returns the run's
     // result once every file handed over has been scanned, before the
     // pattern the scans read is released. It may set the count and the text.
-    int (*finish)(void* context, int result, uint32_t* count, char* error_text);
+    int (*finish)(void* context, int result, uint32_t* count, char* errorText);
     void* context;
 };
 

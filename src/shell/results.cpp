@@ -1,6 +1,7 @@
 // The results list and the messages: ReportResult, the engine's one output sink, and
-// ReportLine, which puts its lines into list 216 and the current file into label 204, and
-// ShowError, which turns an ErrorCode and the offending item into a box.
+// ReportLine, which puts its lines into the results list (CTL_RESULTS) and the current
+// file into its label (CTL_CURRENT_FILE), and ShowError, which turns an ErrorCode and the
+// offending item into a box.
 //
 // Owns the list's state during a run. A line added to a shown list costs
 // milliseconds (the list repaints its scroll bars each time), to a list with

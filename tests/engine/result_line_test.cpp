@@ -24,10 +24,10 @@ ResultValues Values(int kind, const unsigned char* line, unsigned length, unsign
     SetPathResult(&v, kind, kLongDir, kName);
     v.numbered = 1;
     v.line_number = 42;
-    v.shown.ls = line;
-    v.shown.le = line + length;
-    v.shown.ms = line + ms;
-    v.shown.me = line + me;
+    v.shown.line_start = line;
+    v.shown.line_end = line + length;
+    v.shown.match_start = line + ms;
+    v.shown.match_end = line + me;
     v.shown.ends_at_lf = 1;
     return v;
 }
@@ -81,18 +81,18 @@ TEST(ResultLine, SpansNameThePathNumberAndMatch) {
     longLine.replace(200, 5, "MATCH");
     v.kind = RESULT_FILE_MATCH;
     v.numbered = 0;
-    v.shown.ls = (const unsigned char*)longLine.data();
-    v.shown.le = v.shown.ls + longLine.size();
-    v.shown.ms = v.shown.ls + 200;
-    v.shown.me = v.shown.ms + 5;
+    v.shown.line_start = (const unsigned char*)longLine.data();
+    v.shown.line_end = v.shown.line_start + longLine.size();
+    v.shown.match_start = v.shown.line_start + 200;
+    v.shown.match_end = v.shown.match_start + 5;
     ComposeResultLine(&v, 1, out, sizeof out, &s);
     EXPECT_EQ("MATCH", Part(out, s.match_start, s.match_end));
     EXPECT_EQ(s.number_start, s.number_end) << "no number asked for";
 
     // A match that runs past the shown text is marked up to the text's end,
     // not over the closing dots.
-    v.shown.me = v.shown.ls + 290;
-    v.shown.ms = v.shown.ls + 20;
+    v.shown.match_end = v.shown.line_start + 290;
+    v.shown.match_start = v.shown.line_start + 20;
     ComposeResultLine(&v, 1, out, sizeof out, &s);
     EXPECT_EQ(std::string(128, 'x'), Part(out, s.match_start, s.match_end));
     EXPECT_EQ(s.match_end + 4, (unsigned)std::string(out).size());
