@@ -27,8 +27,10 @@ struct Output {
     std::atomic<int> overlaps{0};  // writes that began while another was under way
 };
 
+// The length of what is in dest: a line that does not fit is cut.
 int Format(void*, const ResultValues* result, char* dest, unsigned size) {
-    return snprintf(dest, size, "%s%s", result->path_head, result->path_tail);
+    int length = snprintf(dest, size, "%s%s", result->path_head, result->path_tail);
+    return length < (int)size ? length : (int)size - 1;
 }
 
 int Write(void* context, const char* text, unsigned length) {
@@ -122,8 +124,9 @@ std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> 
 TEST(OrderedOutput, WritesEachFileInTurnWhateverOrderItsWorkerEndsIn) {
     const FileScan two = {2, 0, RC_NO_MATCH};
     const FileScan readFails = {2, 0, ERR_READ};
-    const unsigned wide = 1000;   // a line that, 300 times over, outgrows an arena
-    static_assert(300 * (wide + 16) > RESULT_BUDGET, "the long file outgrows its arena");
+    const unsigned wide = 500;   // a line that, 600 times over, outgrows an arena
+    static_assert(wide < FORMATTED_LINE_SIZE, "a line fits as it is");
+    static_assert(600 * wide > RESULT_BUDGET, "the long file outgrows its arena");
     const std::vector<Case> cases = {
         {"last first", {two, two, two}, {2, 1, 0}, true, -1, -1,
          Joined({Lines(0, 2), Lines(1, 2), Lines(2, 2)}), 0, "", 3},
@@ -135,8 +138,8 @@ TEST(OrderedOutput, WritesEachFileInTurnWhateverOrderItsWorkerEndsIn) {
          Joined({Lines(0, 2), Lines(1, 1)}), ERR_LIST_FULL, "", 2},
         {"a line of the walk's own between two files", {two, two}, {1, 0}, true, -1, 0,
          Joined({Lines(0, 2), {"walk line"}, Lines(1, 2)}), 0, "", 2},
-        {"a file held past its arena while the one before runs", {two, {300, wide, RC_NO_MATCH}, two},
-         {2, 1, 0}, false, -1, -1, Joined({Lines(0, 2), Lines(1, 300, wide), Lines(2, 2)}), 0, "", 3},
+        {"a file held past its arena while the one before runs", {two, {600, wide, RC_NO_MATCH}, two},
+         {2, 1, 0}, false, -1, -1, Joined({Lines(0, 2), Lines(1, 600, wide), Lines(2, 2)}), 0, "", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
