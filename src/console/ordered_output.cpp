@@ -6,7 +6,6 @@
 #include "console/ordered_output.h"
 
 #include <string.h>
-#include <time.h>
 
 #include "common/text_format.h"
 #include "platform/platform.h"
@@ -20,14 +19,11 @@ const unsigned RECORD_COUNTS = 0x80000000u;
 const unsigned RECORD_SILENT = 0x40000000u;
 const unsigned RECORD_FLAGS = RECORD_COUNTS | RECORD_SILENT;
 
-// A worker without work naps, a short sleep that nobody has to end, a few
-// times before it sleeps until it is woken. Waking a sleeping thread costs
-// the waker a system call, on a virtual machine many microseconds, and the
-// waker is mostly the walk, which the run waits for; meanwhile the entry
-// being filled takes more files. A walk slower than the naps, on a slow file
-// system, finds the workers asleep and wakes them as before.
-const long NAP_NANOSECONDS = 50 * 1000;
-const int NAPS_BEFORE_SLEEP = 40;
+// A worker without work naps a few times before it sleeps until it is woken
+// (NAPS_BEFORE_SLEEP): the waker is mostly the walk, which the run waits
+// for, and meanwhile the entry being filled takes more files. A walk slower
+// than the naps, on a slow file system, finds the workers asleep and wakes
+// them as before.
 
 OrderedEntry* Slot(OrderedOutput* out, uint64_t turn) { return &out->entries[turn % TURN_SLOTS]; }
 
@@ -54,9 +50,39 @@ void Append(Arena* arena, OrderedEntry* entry, const char* text, unsigned length
     entry->end = arena->used;
 }
 
+// The turn to write, as the checked trees follow it: taken by the thread
+// that writes finished entries (under the lock) and by the worker of a due
+// entry as it goes live, given back when the writing is done or the live
+// entry ends.
+#if defined(TRAWLEX_CHECKED)
+int HoldsTurn(const OrderedOutput* out) {
+    return out->turn_held && pthread_equal(out->turn_holder, pthread_self());
+}
+#endif
+
+void TakeTurn(OrderedOutput* out) {
+#if defined(TRAWLEX_CHECKED)
+    THREAD_CHECK(!out->turn_held);
+    out->turn_holder = pthread_self();
+    out->turn_held = 1;
+#else
+    (void)out;
+#endif
+}
+
+void GiveTurn(OrderedOutput* out) {
+#if defined(TRAWLEX_CHECKED)
+    THREAD_CHECK(HoldsTurn(out));
+    out->turn_held = 0;
+#else
+    (void)out;
+#endif
+}
+
 // One line in its turn. The file counts before its line is offered, as on
 // one thread, where the count comes first. The turn's holder only.
 int WriteLine(OrderedOutput* out, const char* text, unsigned length, unsigned flags) {
+    THREAD_CHECK(HoldsTurn(out));
     if (flags & RECORD_COUNTS) out->found++;
     if (flags & RECORD_SILENT) return 0;
     return out->shell->write(out->shell->context, text, length);
@@ -114,9 +140,10 @@ OrderedEntry* NewEntry(OrderedOutput* out, int kind) {
 
 // Lock held: waits for a free slot; 0 once the run has ended instead.
 int WaitForSlot(OrderedOutput* out) {
+    CHECK_LOCK_HELD(&out->lock);
     while (!Ended(out) && out->tail - out->head >= TURN_SLOTS) {
         pthread_cond_broadcast(&out->work);   // whatever is queued must be taken meanwhile
-        pthread_cond_wait(&out->turn, &out->lock);
+        LockWait(&out->turn, &out->lock);
     }
     return !Ended(out);
 }
@@ -137,6 +164,7 @@ int StopAfterFile(OrderedOutput* out) {
 // Lock held. Writes each entry in turn that is complete; marks the first one
 // that is not as due, so that its worker writes straight through.
 void WriteTurns(OrderedOutput* out) {
+    CHECK_LOCK_HELD(&out->lock);
     while (!out->writing && out->head != out->tail) {
         OrderedEntry* entry = Slot(out, out->head);
         if (entry->state != ENTRY_DONE) {
@@ -148,13 +176,15 @@ void WriteTurns(OrderedOutput* out) {
         }
         if (!Dropped(out, entry)) {
             out->writing = 1;
-            pthread_mutex_unlock(&out->lock);
+            TakeTurn(out);
+            LockGive(&out->lock);
             int rc = entry->rc;
             if (!entry->live) {
                 int written = WriteHeld(out, entry);
                 if (written != 0) rc = written;
             }
-            pthread_mutex_lock(&out->lock);
+            LockTake(&out->lock);
+            GiveTurn(out);
             out->writing = 0;
             int ends = rc != 0 && rc != RC_NO_MATCH;
             if (!ends && entry->kind == ENTRY_FILE && StopAfterFile(out)) {
@@ -172,6 +202,7 @@ void WriteTurns(OrderedOutput* out) {
 
 // Lock held: the walk's open entry takes no more lines.
 void CloseWalk(OrderedOutput* out) {
+    CHECK_LOCK_HELD(&out->lock);
     if (!out->open_walk) return;
     out->open_walk->state = ENTRY_DONE;
     out->open_walk = 0;
@@ -180,6 +211,7 @@ void CloseWalk(OrderedOutput* out) {
 // Lock held: the walk's entry that takes its lines, opened if need be; null
 // once the run has ended.
 OrderedEntry* OpenWalk(OrderedOutput* out) {
+    CHECK_LOCK_HELD(&out->lock);
     if (out->open_walk) return out->open_walk;
     if (!WaitForSlot(out)) return 0;
     Arena* arena = &out->walk_arena;
@@ -197,19 +229,12 @@ OrderedEntry* OpenWalk(OrderedOutput* out) {
 // straight through. Everything before it has been written, so its arena
 // holds nothing else and starts again empty.
 int GoLive(OrderedOutput* out, OrderedEntry* entry) {
+    TakeTurn(out);
     int result = WriteHeld(out, entry);
     entry->arena->used = 0;
     entry->start = entry->end = 0;
     entry->live = 1;
     return result;
-}
-
-// Lock held, and held again on return.
-void Nap(OrderedOutput* out) {
-    pthread_mutex_unlock(&out->lock);
-    struct timespec nap = {0, NAP_NANOSECONDS};
-    nanosleep(&nap, 0);
-    pthread_mutex_lock(&out->lock);
 }
 
 }  // namespace
@@ -230,6 +255,9 @@ int OrderedBegin(OrderedOutput* out, const OrderedShell* shell) {
     out->shell = shell;
     out->head = out->pick = out->tail = 0;
     out->writing = 0;
+#if defined(TRAWLEX_CHECKED)
+    out->turn_held = 0;
+#endif
     out->closing = 0;
     out->sleepers = 0;
     out->end_turn = NO_END;
@@ -244,13 +272,7 @@ int OrderedBegin(OrderedOutput* out, const OrderedShell* shell) {
         out->entries = 0;
         return ERR_OUT_OF_MEMORY;
     }
-    // Held briefly and often by every thread: spinning a little before
-    // sleeping costs less than the sleep.
-    pthread_mutexattr_t kind;
-    pthread_mutexattr_init(&kind);
-    pthread_mutexattr_settype(&kind, PTHREAD_MUTEX_ADAPTIVE_NP);
-    pthread_mutex_init(&out->lock, &kind);
-    pthread_mutexattr_destroy(&kind);
+    LockBegin(&out->lock);
     pthread_cond_init(&out->work, 0);
     pthread_cond_init(&out->turn, 0);
     return 0;
@@ -259,7 +281,7 @@ int OrderedBegin(OrderedOutput* out, const OrderedShell* shell) {
 void OrderedEnd(OrderedOutput* out) {
     pthread_cond_destroy(&out->turn);
     pthread_cond_destroy(&out->work);
-    pthread_mutex_destroy(&out->lock);
+    LockEnd(&out->lock);
     ArenaEnd(&out->walk_arena);
     Platform->release(out->entries);
     out->entries = 0;
@@ -272,7 +294,7 @@ int OrderedHandFile(OrderedOutput* out, const char* path, const PatternElement* 
     static_assert((unsigned)ENTRY_PATH_ROOM >= (unsigned)WALK_PATH_SIZE, "an entry holds one path");
     if (size > WALK_PATH_SIZE) return ERR_FILE_SEARCH_FAILED;
     int result = RC_STOP;
-    pthread_mutex_lock(&out->lock);
+    LockTake(&out->lock);
     CloseWalk(out);
     OrderedEntry* entry = out->tail > out->head ? Slot(out, out->tail - 1) : 0;
     int joins = entry && entry->kind == ENTRY_FILE && entry->state == ENTRY_QUEUED &&
@@ -298,7 +320,7 @@ int OrderedHandFile(OrderedOutput* out, const char* path, const PatternElement* 
         result = RC_NO_MATCH;
     }
     WriteTurns(out);
-    pthread_mutex_unlock(&out->lock);
+    LockGive(&out->lock);
     return result;
 }
 
@@ -311,7 +333,7 @@ int OrderedWalkLine(OrderedOutput* out, const ResultValues* result) {
     int length = Format(out, result, line);
     if (length < 0) return 0;
     int rc = RC_STOP;
-    pthread_mutex_lock(&out->lock);
+    LockTake(&out->lock);
     for (;;) {
         OrderedEntry* entry = OpenWalk(out);
         if (!entry) break;
@@ -324,9 +346,9 @@ int OrderedWalkLine(OrderedOutput* out, const ResultValues* result) {
         CloseWalk(out);
         WriteTurns(out);
         pthread_cond_broadcast(&out->work);
-        while (!Ended(out) && out->walk_arena.unwritten > 0) pthread_cond_wait(&out->turn, &out->lock);
+        while (!Ended(out) && out->walk_arena.unwritten > 0) LockWait(&out->turn, &out->lock);
     }
-    pthread_mutex_unlock(&out->lock);
+    LockGive(&out->lock);
     return rc;
 }
 
@@ -335,7 +357,7 @@ int OrderedWalkPump(OrderedOutput* out, int mode) {
 }
 
 int OrderedFinish(OrderedOutput* out, int rc, char* error, uint32_t* found) {
-    pthread_mutex_lock(&out->lock);
+    LockTake(&out->lock);
     // The walk's own end takes its turn after everything it handed over.
     OrderedEntry* last = OpenWalk(out);
     if (last) {
@@ -345,7 +367,7 @@ int OrderedFinish(OrderedOutput* out, int rc, char* error, uint32_t* found) {
     }
     WriteTurns(out);
     pthread_cond_broadcast(&out->work);   // files queued below a wake's batch
-    while (out->head != out->tail) pthread_cond_wait(&out->turn, &out->lock);
+    while (out->head != out->tail) LockWait(&out->turn, &out->lock);
     out->closing = 1;
     Broadcast(out);
     int result = rc;
@@ -354,15 +376,16 @@ int OrderedFinish(OrderedOutput* out, int rc, char* error, uint32_t* found) {
         CopyText(error, ERROR_TEXT_SIZE, out->end_error);
     }
     *found = out->found;
-    pthread_mutex_unlock(&out->lock);
+    LockGive(&out->lock);
     return result;
 }
 
 OrderedEntry* OrderedNext(OrderedOutput* out, Arena* arena, OrderedEntry* done) {
     OrderedEntry* taken = 0;
     int naps = 0;
-    pthread_mutex_lock(&out->lock);
+    LockTake(&out->lock);
     if (done) {
+        if (done->live) GiveTurn(out);
         done->state = ENTRY_DONE;
         WriteTurns(out);
     }
@@ -372,11 +395,11 @@ OrderedEntry* OrderedNext(OrderedOutput* out, Arena* arena, OrderedEntry* done) 
             if (out->closing) break;
             if (naps < NAPS_BEFORE_SLEEP) {
                 naps++;
-                Nap(out);
+                NapUnlocked(&out->lock);
                 continue;
             }
             out->sleepers++;
-            pthread_cond_wait(&out->work, &out->lock);
+            LockWait(&out->work, &out->lock);
             out->sleepers--;
             continue;
         }
@@ -395,7 +418,7 @@ OrderedEntry* OrderedNext(OrderedOutput* out, Arena* arena, OrderedEntry* done) 
         taken = entry;
         break;
     }
-    pthread_mutex_unlock(&out->lock);
+    LockGive(&out->lock);
     return taken;
 }
 
@@ -418,7 +441,7 @@ int OrderedEntryLine(OrderedOutput* out, OrderedEntry* entry, const ResultValues
 
     Arena* arena = entry->arena;
     if (!Fits(arena, (unsigned)length)) {
-        pthread_mutex_lock(&out->lock);
+        LockTake(&out->lock);
         while (!IsDue(entry) && !Dropped(out, entry) && !Fits(arena, (unsigned)length)) {
             if (arena->unwritten == 1 && entry->start > 0) {
                 // Only this entry's lines are left: they move to the front.
@@ -428,9 +451,9 @@ int OrderedEntryLine(OrderedOutput* out, OrderedEntry* entry, const ResultValues
                 arena->used = entry->end;
                 continue;
             }
-            pthread_cond_wait(&out->turn, &out->lock);
+            LockWait(&out->turn, &out->lock);
         }
-        pthread_mutex_unlock(&out->lock);
+        LockGive(&out->lock);
         if (Dropped(out, entry)) return RC_STOP;
         if (IsDue(entry)) {
             int held = GoLive(out, entry);

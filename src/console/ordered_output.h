@@ -20,6 +20,7 @@
 
 #include "common/trawlex.h"
 #include "engine/result_line.h"
+#include "platform/posix_threads.h"
 
 enum {
     RESULT_BUDGET = 256 * 1024,   // per worker, and for the walk's own lines
@@ -93,7 +94,7 @@ struct OrderedOutput {
     alignas(CACHE_LINE) const OrderedShell* shell;
     uint64_t end_turn;      // the entry that ended the run, or NO_END (atomic access)
 
-    alignas(CACHE_LINE) pthread_mutex_t lock;
+    alignas(CACHE_LINE) ThreadLock lock;
     pthread_cond_t work;    // an entry was queued, or the run is closing
     pthread_cond_t turn;    // a turn ended or came, or the run ended
     OrderedEntry* entries;  // TURN_SLOTS of them
@@ -101,6 +102,12 @@ struct OrderedOutput {
     uint64_t pick;          // the next queued entry a worker takes
     uint64_t tail;          // the next entry to be handed over
     int writing;            // a thread writes entries outside the lock
+#if defined(TRAWLEX_CHECKED)
+    // The thread that holds the turn to write: the `writing` one, or the
+    // worker of the due entry once it writes straight through.
+    pthread_t turn_holder;
+    int turn_held;
+#endif
     int closing;            // no more entries come; workers end when none is queued
     int sleepers;           // workers waiting for work
     int end_rc;

@@ -9,13 +9,13 @@
 
 #include <pthread.h>
 #include <sched.h>
-#include <signal.h>
 
 #include "common/text_format.h"
 #include "engine/file_scan.h"
 #include "engine/search_run.h"
 #include "engine/shell_link.h"
 #include "platform/platform.h"
+#include "platform/posix_threads.h"
 #include "platform/read_ahead.h"
 
 namespace {
@@ -155,10 +155,6 @@ int SearchAlone(const char* specText, const char* exprText, SearchOptions option
 // pipe still ends the process by SIGPIPE from whichever thread writes.
 unsigned StartWorkers(Worker* workers, unsigned wanted, OrderedOutput* out, int fast,
                       unsigned* settled) {
-    sigset_t interrupt, previous;
-    sigemptyset(&interrupt);
-    sigaddset(&interrupt, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &interrupt, &previous);
     unsigned started = 0;
     for (; started < wanted; started++) {
         Worker* worker = &workers[started];
@@ -167,12 +163,11 @@ unsigned StartWorkers(Worker* workers, unsigned wanted, OrderedOutput* out, int 
         worker->fast = fast;
         worker->settled = settled;
         if (ArenaBegin(&worker->arena) != 0) break;
-        if (pthread_create(&worker->thread, 0, WorkerMain, worker) != 0) {
+        if (StartThreadWithoutInterrupt(&worker->thread, WorkerMain, worker) != 0) {
             ArenaEnd(&worker->arena);
             break;
         }
     }
-    pthread_sigmask(SIG_SETMASK, &previous, 0);
     return started;
 }
 

@@ -27,15 +27,14 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 
 #include "platform/name_list.h"
 #include "platform/platform.h"
+#include "platform/posix_threads.h"
 
 namespace {
 
@@ -47,10 +46,8 @@ enum {
     // A reader without work naps before it sleeps until woken, so that the
     // walk seldom pays for a wake; the walk, waiting for a listing being
     // read, yields this often before it sleeps.
-    NAPS_BEFORE_SLEEP = 40,
     YIELDS_BEFORE_SLEEP = 200
 };
-const long NAP_NANOSECONDS = 50 * 1000;
 
 enum { SLOT_FREE = 0, SLOT_READING, SLOT_READY };
 
@@ -107,7 +104,7 @@ struct ReadAheadState {
 ReadAheadState Ahead;
 // Over Ahead but `running`. Held briefly and often by the walk and every
 // reader: spinning a little before sleeping costs less than the sleep.
-pthread_mutex_t AheadLock = PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP;
+ThreadLock AheadLock = THREAD_LOCK_INITIALIZER;
 pthread_cond_t AheadWork = PTHREAD_COND_INITIALIZER;   // a subdirectory or a slot came free, or the end
 pthread_cond_t AheadRead = PTHREAD_COND_INITIALIZER;   // a slot the walk waits for was read
 
@@ -179,6 +176,7 @@ void FreeNode(AheadNode* node) {
 
 // Lock held. The node joins the frontier, or is dropped when it is full.
 void PushNode(AheadNode* node) {
+    CHECK_LOCK_HELD(&AheadLock);
     if (Ahead.nodeCount == FRONTIER_MAX) {
         free(node);
         return;
@@ -191,6 +189,7 @@ void PushNode(AheadNode* node) {
 // Lock held. The frontier's least subdirectory is taken (or passed by): its
 // node moves on to the next one, or leaves the frontier after its last.
 void AdvanceLeast() {
+    CHECK_LOCK_HELD(&AheadLock);
     AheadNode* node = Ahead.frontier[0];
     if (++node->next < node->count) {
         const char* name = NodeName(node, node->next);
@@ -272,6 +271,7 @@ void GiveBackList(NameList* list) {
 // Lock held. The slot leaves the heap's top: a read one gives its listing
 // back, one still being read is its reader's to give back.
 void DropLeastSlot() {
+    CHECK_LOCK_HELD(&AheadLock);
     AheadSlot* slot = Ahead.slotHeap[0];
     PopSlot();
     if (slot->state == SLOT_READING) {
@@ -286,6 +286,7 @@ void DropLeastSlot() {
 
 // Lock held: everything the walk has passed by when it comes to `text`.
 void DropPassed(const char* text, unsigned length) {
+    CHECK_LOCK_HELD(&AheadLock);
     while (Ahead.slotCount > 0 &&
            WalkOrder(Ahead.slotHeap[0]->text, Ahead.slotHeap[0]->length, text, length) < 0)
         DropLeastSlot();
@@ -296,6 +297,7 @@ void DropPassed(const char* text, unsigned length) {
 
 // Lock held: nothing read ahead is left but what the readers still read.
 void DropAll() {
+    CHECK_LOCK_HELD(&AheadLock);
     while (Ahead.slotCount > 0) DropLeastSlot();
     while (Ahead.nodeCount > 0) FreeNode(Ahead.frontier[--Ahead.nodeCount]);
     Ahead.rooted = 0;
@@ -307,22 +309,16 @@ AheadSlot* FreeSlot() {
     return 0;
 }
 
-// Lock held, and held again on return.
-void Nap() {
-    pthread_mutex_unlock(&AheadLock);
-    struct timespec nap = {0, NAP_NANOSECONDS};
-    nanosleep(&nap, 0);
-    pthread_mutex_lock(&AheadLock);
-}
-
 // Lock held: a sleeping reader is woken when there is work for it.
 void WakeReader() {
+    CHECK_LOCK_HELD(&AheadLock);
     if (Ahead.sleepers > 0) pthread_cond_signal(&AheadWork);
 }
 
 // Lock held. The read slot's listing is in place, or given back when the
 // walk has passed it by; what is below it joins the frontier.
 void FinishRead(AheadSlot* slot, NameList* list, AheadNode* node) {
+    CHECK_LOCK_HELD(&AheadLock);
     if (slot->passed) {
         GiveBackList(list);
         if (node) free(node);
@@ -343,17 +339,17 @@ void FinishRead(AheadSlot* slot, NameList* list, AheadNode* node) {
 void* ReaderMain(void*) {
     pthread_setname_np(pthread_self(), "trawlex-dirs");   // told apart in a profile
     int naps = 0;
-    pthread_mutex_lock(&AheadLock);
-    while (!Ahead.ending && __atomic_load_n(Ahead.settled, __ATOMIC_ACQUIRE) < Ahead.expected) Nap();
+    LockTake(&AheadLock);
+    while (!Ahead.ending && __atomic_load_n(Ahead.settled, __ATOMIC_ACQUIRE) < Ahead.expected) NapUnlocked(&AheadLock);
     while (!Ahead.ending) {
         AheadSlot* slot = 0;
         if (Ahead.nodeCount > 0 && Ahead.bytes < AHEAD_BYTES_MAX) slot = FreeSlot();
         if (!slot) {
             if (naps++ < NAPS_BEFORE_SLEEP) {
-                Nap();
+                NapUnlocked(&AheadLock);
             } else {
                 Ahead.sleepers++;
-                pthread_cond_wait(&AheadWork, &AheadLock);
+                LockWait(&AheadWork, &AheadLock);
                 Ahead.sleepers--;
             }
             continue;
@@ -368,17 +364,17 @@ void* ReaderMain(void*) {
         slot->state = SLOT_READING;
         PushSlot(slot);
         AdvanceLeast();
-        pthread_mutex_unlock(&AheadLock);
+        LockGive(&AheadLock);
 
         NameList* list = 0;
         if (ReadList(AT_FDCWD, slot->text, slot->text, slot->length, &HeapBlocks, &list) != PLAT_OK)
             list = 0;
         AheadNode* node = list ? NewNode(list) : 0;
 
-        pthread_mutex_lock(&AheadLock);
+        LockTake(&AheadLock);
         FinishRead(slot, list, node);
     }
-    pthread_mutex_unlock(&AheadLock);
+    LockGive(&AheadLock);
     return 0;
 }
 
@@ -399,27 +395,22 @@ void StartReadAhead(unsigned readers, const unsigned* settled, unsigned expected
         Ahead.slotLimit = (unsigned)(files.rlim_cur / 4);
     if (Ahead.slotLimit == 0) return;
     // Ctrl-C stays with the thread that installed its handler.
-    sigset_t interrupt, previous;
-    sigemptyset(&interrupt);
-    sigaddset(&interrupt, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &interrupt, &previous);
     while (Ahead.readers < readers &&
-           pthread_create(&Ahead.reader[Ahead.readers], 0, ReaderMain, 0) == 0)
+           StartThreadWithoutInterrupt(&Ahead.reader[Ahead.readers], ReaderMain, 0) == 0)
         Ahead.readers++;
-    pthread_sigmask(SIG_SETMASK, &previous, 0);
     Ahead.running = Ahead.readers > 0;
 }
 
 void StopReadAhead() {
     if (!Ahead.running) return;
-    pthread_mutex_lock(&AheadLock);
+    LockTake(&AheadLock);
     Ahead.ending = 1;
     pthread_cond_broadcast(&AheadWork);
-    pthread_mutex_unlock(&AheadLock);
+    LockGive(&AheadLock);
     for (unsigned i = 0; i < Ahead.readers; i++) pthread_join(Ahead.reader[i], 0);
-    pthread_mutex_lock(&AheadLock);
+    LockTake(&AheadLock);
     DropAll();
-    pthread_mutex_unlock(&AheadLock);
+    LockGive(&AheadLock);
     Ahead.readers = 0;
     Ahead.running = 0;
 }
@@ -430,7 +421,7 @@ NameList* TakeAheadList(const char* text, unsigned prefixLength, int* note) {
     *note = 0;
     if (prefixLength >= AHEAD_TEXT_SIZE) return 0;
     NameList* list = 0;
-    pthread_mutex_lock(&AheadLock);
+    LockTake(&AheadLock);
     int under = Ahead.rooted && prefixLength >= Ahead.rootLength &&
                 memcmp(text, Ahead.root, Ahead.rootLength) == 0;
     int order = under ? WalkOrder(text, prefixLength, Ahead.position, Ahead.positionLength) : -1;
@@ -449,16 +440,16 @@ NameList* TakeAheadList(const char* text, unsigned prefixLength, int* note) {
         if (slot && WalkOrder(slot->text, slot->length, text, prefixLength) == 0) {
             if (slot->state == SLOT_READING) {
                 // Only the walk frees a slot, so this one stays while unlocked.
-                pthread_mutex_unlock(&AheadLock);
+                LockGive(&AheadLock);
                 for (int yields = 0; yields < YIELDS_BEFORE_SLEEP &&
                                      __atomic_load_n(&slot->state, __ATOMIC_ACQUIRE) == SLOT_READING;
                      yields++)
                     sched_yield();
-                pthread_mutex_lock(&AheadLock);
+                LockTake(&AheadLock);
             }
             while (slot->state == SLOT_READING) {
                 Ahead.walkWaits = 1;
-                pthread_cond_wait(&AheadRead, &AheadLock);
+                LockWait(&AheadRead, &AheadLock);
                 Ahead.walkWaits = 0;
             }
             // Slots pushed meanwhile come after it: it is still the least.
@@ -475,15 +466,15 @@ NameList* TakeAheadList(const char* text, unsigned prefixLength, int* note) {
         }
         *note = list == 0;
     }
-    pthread_mutex_unlock(&AheadLock);
+    LockGive(&AheadLock);
     return list;
 }
 
 void NoteWalkList(NameList* list) {
     AheadNode* node = NewNode(list);
     if (!node) return;
-    pthread_mutex_lock(&AheadLock);
+    LockTake(&AheadLock);
     PushNode(node);
     WakeReader();
-    pthread_mutex_unlock(&AheadLock);
+    LockGive(&AheadLock);
 }
