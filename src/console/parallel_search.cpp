@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "platform/posix_threads.h"
 #include "platform/read_ahead.h"
+#include "platform/thread_opens.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ void* WorkerMain(void* argument) {
             path += TextLength(path) + 1;
         }
     }
+    EndThreadOpens();
     return 0;
 }
 

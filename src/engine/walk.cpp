@@ -1,9 +1,12 @@
 // Directory walk: carries out one FileSpec. A level lists or scans the files
 // of its directory, then, on request, walks each subdirectory by a nested
-// call with a child record that borrows the name pattern. Each level owns its
-// path texts, its open enumeration and the directory pattern's block, and
-// gives them back on every way out. NextDirEntry is the walk's only way to
-// the platform's directory enumeration.
+// call with a child record that borrows the name pattern. The levels share
+// one path text, WalkPath: a level's directory prefix stays in place while it
+// writes its pattern or an entry's name behind it, and a child writes only
+// behind its own, longer prefix; so a level costs its own state, not texts of
+// the path's full length. Each level owns its open enumeration and gives it
+// back on every way out. NextDirEntry is the walk's only way to the
+// platform's directory enumeration.
 #include "engine/walk.h"
 
 #include "common/messages.h"
@@ -20,9 +23,20 @@ enum { WALK_TEXT_MAX = WALK_PATH_SIZE - 3 };
 
 const unsigned ALL_FILES_LENGTH = sizeof(ALL_FILES_PATTERN) - 1;
 
-// Walk levels nested below the top one at this moment. A level's frame is
-// large (its path texts), and the deepest nesting must fit the stack.
+// Walk levels nested below the top one at this moment; the deepest nesting
+// must fit the stack.
 unsigned WalkDepth = 0;
+
+// The path text every level of the walk writes in (see the top). Between
+// two calls of a level only its prefix is sure to be there: it writes what
+// follows again before each use.
+char WalkPath[WALK_PATH_SIZE];
+
+// The name part of the specification being walked, which a nested level
+// repeats behind its own prefix unless it walks a directory specification;
+// it lives in the specification, not in WalkPath, where the levels below
+// would overwrite it.
+const char* NamePart = "";
 
 // The walk never asks for hidden or system entries.
 const unsigned FILE_MASK = 0;
@@ -75,13 +89,15 @@ int Yield(int mode) {
     return RC_TERMINATED;
 }
 
-// One level's texts. The directory prefix is the first dirLen characters of
-// filePattern, so a separator added for a directory specification is part of it.
+// One level's state. Its directory prefix is the first dirLen characters of
+// WalkPath, so a separator added for a directory specification is part of
+// it; the file pass's pattern is the prefix followed by `tail`.
 struct WalkLevel {
-    char filePattern[WALK_PATH_SIZE];
-    char entryPath[WALK_PATH_SIZE];
-    char childPath[WALK_PATH_SIZE];
     char name[PLAT_NAME_SIZE + 2];   // the matcher writes two bytes behind it
+    const char* tail;
+    unsigned tailLen;
+    const char* namePart;   // this level's name part, kept outside WalkPath
+    unsigned namePartLen;
     unsigned dirLen;
     int isDirSpec;
     int found;
@@ -100,18 +116,34 @@ int IsBareDrive(const char* path) {
 #endif
 }
 
-// Builds the file pass's enumeration pattern. 0, or 1 when the path is too
-// long for the walk's texts.
+// Writes the prefix's pattern, the prefix followed by `tail`, into WalkPath.
+const char* PatternAt(const WalkLevel* level, const char* tail, unsigned tailLen) {
+    Put(WalkPath, level->dirLen, tail, tailLen);
+    return WalkPath;
+}
+
+const char* FilePattern(const WalkLevel* level) {
+    return PatternAt(level, level->tail, level->tailLen);
+}
+
+// Puts the level's prefix into WalkPath and chooses the file pass's
+// enumeration pattern (a nested level's path already is WalkPath). 0, or 1
+// when the path is too long for the walk's texts.
 int ChooseFilePattern(const FileSpec* spec, WalkLevel* level) {
     const char* path = spec->path;
     unsigned pathLen = TextLength(path);
     level->dirLen = (unsigned)spec->nameOffset;
     level->isDirSpec = 0;
+    level->tail = ALL_FILES_PATTERN;
+    level->tailLen = ALL_FILES_LENGTH;
+    // A nested level's name part is the specification's, or none below a
+    // directory specification.
+    level->namePart = path != WalkPath ? path + level->dirLen : path[level->dirLen] ? NamePart : "";
+    level->namePartLen = TextLength(level->namePart);
     if (spec->patternCount != 0) {
         // The whole directory is enumerated; the name pattern picks.
         if (level->dirLen + ALL_FILES_LENGTH > WALK_TEXT_MAX) return 1;
-        unsigned at = Put(level->filePattern, 0, path, level->dirLen);
-        Put(level->filePattern, at, ALL_FILES_PATTERN, ALL_FILES_LENGTH);
+        if (path != WalkPath) Put(WalkPath, 0, path, level->dirLen);
         return 0;
     }
     unsigned attributes = 0;
@@ -121,35 +153,35 @@ int ChooseFilePattern(const FileSpec* spec, WalkLevel* level) {
         int addSeparator = pathLen > 0 && path[pathLen - 1] != PATH_SEPARATOR && !IsBareDrive(path);
         if (addSeparator) needed++;
         if (needed > WALK_TEXT_MAX) return 1;
-        unsigned at = Put(level->filePattern, 0, path, pathLen);
-        if (addSeparator) at = Put(level->filePattern, at, PATH_SEPARATOR_TEXT, 1);
+        unsigned at = pathLen;
+        if (path != WalkPath) Put(WalkPath, 0, path, pathLen);
+        if (addSeparator) at = Put(WalkPath, at, PATH_SEPARATOR_TEXT, 1);
         level->dirLen = at;
-        Put(level->filePattern, at, ALL_FILES_PATTERN, ALL_FILES_LENGTH);
         return 0;
     }
     // A plain name (or a failed query): the platform looks up that exact name.
     // The directory pass needs the prefix and ALL_FILES_PATTERN to fit too.
     if (pathLen > WALK_TEXT_MAX || level->dirLen + ALL_FILES_LENGTH > WALK_TEXT_MAX) return 1;
-    Put(level->filePattern, 0, path, pathLen);
+    if (path != WalkPath) Put(WalkPath, 0, path, level->dirLen);
+    level->tail = level->namePart;
+    level->tailLen = level->namePartLen;
     return 0;
 }
 
-// The directory prefix followed by `name`, when it fits; 0 or 1 (too long).
-int BuildEntryPath(WalkLevel* level, const char* name, unsigned extra, char* dest) {
+// WalkPath as the directory prefix followed by `name`, when it fits with
+// `extra` characters more; 0 or 1 (too long).
+int BuildEntryPath(WalkLevel* level, const char* name, unsigned extra) {
     unsigned nameLen = TextLength(name);
     if (level->dirLen + nameLen + extra > WALK_TEXT_MAX) return 1;
-    unsigned at = Put(dest, 0, level->filePattern, level->dirLen);
-    Put(dest, at, name, nameLen);
+    Put(WalkPath, level->dirLen, name, nameLen);
     return 0;
 }
 
 // An entry whose path would not fit: listed as that path with the
-// unavailable suffix, neither opened nor entered. The prefix is put together
-// in entryPath, which holds nothing of this entry then; a buffer of its own
-// here would sit in every nested level's frame once inlined.
+// unavailable suffix, neither opened nor entered.
 int ReportUnfitEntry(WalkLevel* level, const char* name) {
-    Put(level->entryPath, 0, level->filePattern, level->dirLen);
-    return ReportPath(RESULT_UNAVAILABLE, level->entryPath, name);
+    WalkPath[level->dirLen] = '\0';
+    return ReportPath(RESULT_UNAVAILABLE, WalkPath, name);
 }
 
 int FilePass(const FileSpec* spec, WalkLevel* level, const PatternElement* exprElements,
@@ -157,7 +189,7 @@ int FilePass(const FileSpec* spec, WalkLevel* level, const PatternElement* exprE
     int result = 0;
     level->state.isOpen = 0;
     for (;;) {
-        result = NextDirEntry(level->filePattern, FILE_MASK, &level->state, level->name, errorText);
+        result = NextDirEntry(FilePattern(level), FILE_MASK, &level->state, level->name, errorText);
         if (result == RC_NO_MORE) {
             result = 0;
             break;
@@ -169,17 +201,16 @@ int FilePass(const FileSpec* spec, WalkLevel* level, const PatternElement* exprE
             if (result != 0) break;
         }
         level->found = 1;
-        if (BuildEntryPath(level, level->name, 0, level->entryPath) != 0) {
+        if (BuildEntryPath(level, level->name, 0) != 0) {
             result = ReportUnfitEntry(level, level->name);
             if (result != 0) break;
         } else if (exprCount == 0) {
-            result = ReportPath(RESULT_LISTED, level->entryPath, "");
+            result = ReportPath(RESULT_LISTED, WalkPath, "");
             if (result != 0) break;
             (*count)++;
         } else {
-            ReportPath(RESULT_CURRENT_FILE, level->entryPath, "");
-            result = ScanSelected(level->entryPath, exprElements, exprCount, options, count,
-                                  errorText);
+            ReportPath(RESULT_CURRENT_FILE, WalkPath, "");
+            result = ScanSelected(WalkPath, exprElements, exprCount, options, count, errorText);
             if (result != 0 && result != RC_NO_MATCH) break;
             result = 0;
         }
@@ -194,22 +225,17 @@ int FilePass(const FileSpec* spec, WalkLevel* level, const PatternElement* exprE
 
 int DirectoryPass(const FileSpec* spec, WalkLevel* level, const PatternElement* exprElements,
                   int exprCount, unsigned options, uint32_t* count, char* errorText) {
-    char* dirPattern = (char*)Platform->take(WALK_PATH_SIZE);
-    if (!dirPattern) return ERR_OUT_OF_MEMORY;
-    // Fits: the setup checked the prefix with ALL_FILES_PATTERN.
-    unsigned at = Put(dirPattern, 0, level->filePattern, level->dirLen);
-    Put(dirPattern, at, ALL_FILES_PATTERN, ALL_FILES_LENGTH);
-
-    const char* namePart = spec->path + spec->nameOffset;
-    unsigned namePartLen = TextLength(namePart);
+    // The pattern fits: the setup checked the prefix with ALL_FILES_PATTERN.
+    unsigned namePartLen = level->namePartLen;
     unsigned childOptions = options | OPT_NESTED;
     level->child = *spec;
-    level->child.path = level->childPath;
+    level->child.path = WalkPath;
 
     int result = 0;
     level->state.isOpen = 0;
     for (;;) {
-        result = NextDirEntry(dirPattern, DIRECTORY_MASK, &level->state, level->name, errorText);
+        result = NextDirEntry(PatternAt(level, ALL_FILES_PATTERN, ALL_FILES_LENGTH), DIRECTORY_MASK,
+                              &level->state, level->name, errorText);
         if (result == RC_NO_MORE) {
             result = 0;
             break;
@@ -220,9 +246,9 @@ int DirectoryPass(const FileSpec* spec, WalkLevel* level, const PatternElement* 
         // a separator and ALL_FILES_PATTERN at the most.
         unsigned extra = 1 + (level->isDirSpec ? ALL_FILES_LENGTH
                               : (namePartLen > ALL_FILES_LENGTH ? namePartLen : ALL_FILES_LENGTH));
-        int unfit = BuildEntryPath(level, level->name, extra, level->entryPath) != 0;
+        int unfit = BuildEntryPath(level, level->name, extra) != 0;
         if (!unfit && exprCount == 0) {
-            ReportPath(RESULT_CURRENT_FILE, level->entryPath, "");
+            ReportPath(RESULT_CURRENT_FILE, WalkPath, "");
         }
         if (unfit) {
             result = ReportUnfitEntry(level, level->name);
@@ -234,10 +260,9 @@ int DirectoryPass(const FileSpec* spec, WalkLevel* level, const PatternElement* 
         // names a directory to every layer without a look at the system, and
         // the child enumerates that directory even if the entry has meanwhile
         // become a file.
-        unsigned childAt = Put(level->childPath, 0, level->entryPath, TextLength(level->entryPath));
-        childAt = Put(level->childPath, childAt, PATH_SEPARATOR_TEXT, 1);
+        unsigned childAt = Put(WalkPath, level->dirLen + TextLength(level->name), PATH_SEPARATOR_TEXT, 1);
         level->child.nameOffset = (EdInt)childAt;
-        if (!level->isDirSpec) Put(level->childPath, childAt, namePart, namePartLen);
+        if (!level->isDirSpec) Put(WalkPath, childAt, level->namePart, namePartLen);
         if (WalkDepth >= WALK_DEPTH_LIMIT) {
             // Below the deepest level the stack holds: listed, never entered.
             result = ReportUnfitEntry(level, level->name);
@@ -255,7 +280,6 @@ int DirectoryPass(const FileSpec* spec, WalkLevel* level, const PatternElement* 
         result = 0;
     }
     CloseEnum(&level->state);
-    Platform->release(dirPattern);
     return result;
 }
 
@@ -322,6 +346,7 @@ int WalkSpec(const FileSpec* spec, const PatternElement* exprElements, int exprC
     level->state.isOpen = 0;
     int nested = (options & OPT_NESTED) != 0;
     int result;
+    if (!nested) NamePart = spec->path + spec->nameOffset;
 
     if (ChooseFilePattern(spec, level) != 0) {
         // Too long for the walk: a specification fails, a subtree below one

@@ -13,9 +13,11 @@
 
 namespace {
 
-// The first block of a listing; a larger directory grows it by doubling, so
-// the directory is read once.
-enum { LIST_FIRST_SIZE = 4096 };
+// Room for names in the first block of a listing, beside its header and
+// the directory's text; a larger directory grows it by doubling, so the
+// directory is read once. Small, because the walk holds one listing per
+// level it is in.
+enum { LIST_FIRST_NAMES = 1024, LIST_SPARE_MAX = 512 };
 
 // The listing's folding: ASCII letters in upper case, every other byte as it is.
 unsigned Folded(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 0x20u : c; }
@@ -182,9 +184,7 @@ int ReadList(int base, const char* rest, const char* pattern, unsigned prefixLen
 
     ListBuilder builder;
     builder.blocks = blocks;
-    builder.size = LIST_FIRST_SIZE;
-    if (builder.size < sizeof(NameList) + prefixLength + 1)
-        builder.size = (unsigned)sizeof(NameList) + prefixLength + 1;
+    builder.size = (unsigned)sizeof(NameList) + prefixLength + 1 + LIST_FIRST_NAMES;
     builder.list = (NameList*)blocks->take(builder.size);
     if (!builder.list) {
         close(fd);
@@ -213,6 +213,17 @@ int ReadList(int base, const char* rest, const char* pattern, unsigned prefixLen
         return reason;
     }
     SortNames(list, builder.used, builder.count);
+    // The walk holds a listing for every level it is in: one with much room
+    // to spare is moved into a block that fits (when none is had, it stays).
+    unsigned bytes = ListBytes(list);
+    if (builder.size - bytes > LIST_SPARE_MAX) {
+        NameList* fitted = (NameList*)blocks->take(bytes);
+        if (fitted) {
+            memcpy(fitted, list, bytes);
+            blocks->release(list);
+            list = fitted;
+        }
+    }
     list->fd = fd;
     *out = list;
     return PLAT_OK;

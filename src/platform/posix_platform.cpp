@@ -22,6 +22,7 @@
 #include "platform/platform.h"
 #include "platform/name_list.h"
 #include "platform/read_ahead.h"
+#include "platform/thread_opens.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -40,29 +41,38 @@ enum { LOCAL_PATH_SIZE = 4096 };
 
 // The walk enumerates each directory twice in a row, its files and then its
 // subdirectories. The listing that an enumeration closes last is kept here,
-// outside the heap, and the very next enumeration, if it is of the same
-// directory and the directory is as it was, starts from a copy of it instead
-// of reading the directory again. Any other enumeration drops it. Attributes
-// are still looked at as each entry is reached.
+// outside the layer's blocks (in KeptSpace, or for a larger one in a heap
+// block of the layer's own, so that any directory is read once), and the
+// very next enumeration, if it is of the same directory and the directory is
+// as it was, starts from a copy of it instead of reading the directory
+// again. Any other enumeration drops it. What the first pass learnt of an
+// entry's type by a look at it is in the copy (see SetListEntry).
 //
 // "As it was" rests on the directory's stamp, so only a keepable listing
 // (see name_list.h) is kept. The kept copy takes over the listing's
 // descriptor, which the enumeration that takes the copy holds in turn; so at
 // most one descriptor stays open between enumerations.
 enum { KEPT_LIST_SIZE = 65536 };
-unsigned KeptList[KEPT_LIST_SIZE / sizeof(unsigned)];
-unsigned KeptBytes;   // 0: nothing kept
+unsigned KeptSpace[KEPT_LIST_SIZE / sizeof(unsigned)];
+unsigned* KeptList = KeptSpace;   // KeptSpace, or a heap block for a larger listing
+unsigned KeptBytes;               // 0: nothing kept
 
 void DropKept() {
     if (KeptBytes != 0) CloseListFd((NameList*)KeptList);
     KeptBytes = 0;
+    if (KeptList != KeptSpace) free(KeptList);
+    KeptList = KeptSpace;
 }
 
 // Keeps the listing an enumeration closes, or closes its descriptor.
 void KeepList(NameList* list) {
     unsigned bytes = ListBytes(list);
     DropKept();
-    if (!list->keepable || bytes > sizeof KeptList) {
+    if (list->keepable && bytes > sizeof KeptSpace) {
+        KeptList = (unsigned*)malloc(bytes);
+        if (!KeptList) KeptList = KeptSpace;   // read again, then: only slower
+    }
+    if (!list->keepable || (KeptList == KeptSpace && bytes > sizeof KeptSpace)) {
         CloseListFd(list);
         return;
     }
@@ -73,18 +83,22 @@ void KeepList(NameList* list) {
 }
 
 // The descriptors of the directories whose listings are open, newest last.
-// The walk holds one per level it is in, so only the first HELD_DIRS_MAX
-// levels keep theirs: deeper ones are opened from the deepest held one.
+// The walk holds one per level it is in, so only the deepest HELD_DIRS_MAX
+// levels keep theirs: the newest list takes the place of the oldest, which
+// gives its descriptor up. Whatever the walk opens next is then one name
+// below a held directory, at any depth; a level whose descriptor went looks
+// its entries up from the deepest held one above it.
 enum { HELD_DIRS_MAX = 32 };
 NameList* HeldDirs[HELD_DIRS_MAX];
 unsigned HeldCount;
 
-// The list takes a place among the held ones, or gives its descriptor up.
+// The list takes a place among the held ones.
 void HoldList(NameList* list) {
     if (list->fd < 0) return;
     if (HeldCount == HELD_DIRS_MAX) {
-        CloseListFd(list);
-        return;
+        CloseListFd(HeldDirs[0]);
+        for (unsigned j = 0; j + 1 < HeldCount; j++) HeldDirs[j] = HeldDirs[j + 1];
+        HeldCount--;
     }
     HeldDirs[HeldCount++] = list;
 }
@@ -97,6 +111,9 @@ void UnholdList(const NameList* list) {
         return;
     }
 }
+
+// Set on the thread that enumerates: the held directories are its own.
+thread_local int WalksHere;
 
 // Where to look up the directory `dir` (as DirectoryText gives it, from the
 // first `prefixLength` characters of a pattern): the descriptor of the
@@ -183,18 +200,27 @@ unsigned AttributesFromStat(const struct stat* target, const char* name) {
     return attributes;
 }
 
-// Attributes of the object at `path` whose last component is `name`.
-// `enumerated` marks a link to a directory as a system entry.
-unsigned AttributesOf(const char* path, const char* name, int enumerated) {
+// Attributes of the object at `path` (looked up from `base`) whose last
+// component is `name`. `enumerated` marks a link to a directory as a system entry.
+unsigned AttributesAt(int base, const char* path, const char* name, int enumerated) {
     struct stat target;
-    if (stat(path, &target) != 0) return HiddenBit(name) | ATTR_SYSTEM;   // dangling or looping link
+    if (fstatat(base, path, &target, 0) != 0) return HiddenBit(name) | ATTR_SYSTEM;   // dangling or looping link
     unsigned attributes = AttributesFromStat(&target, name);
     struct stat link;
-    if ((attributes & ATTR_DIRECTORY) && enumerated && lstat(path, &link) == 0 &&
-        S_ISLNK(link.st_mode))
+    if ((attributes & ATTR_DIRECTORY) && enumerated &&
+        fstatat(base, path, &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode))
         attributes |= ATTR_SYSTEM;
     return attributes;
 }
+
+unsigned AttributesOf(const char* path, const char* name, int enumerated) {
+    return AttributesAt(AT_FDCWD, path, name, enumerated);
+}
+
+// An entry's type byte once its attributes have been looked up: the flag
+// and the attributes, which fit below it. The directory's own types are
+// all below the flag.
+const unsigned char TYPE_LOOKED_UP = 0x80;
 
 int CopyName(char* dest, unsigned size, const char* source) {
     unsigned n = (unsigned)strlen(source);
@@ -218,12 +244,21 @@ void SetListEntry(PlatFind* find) {
         CopyName(find->entry.name, sizeof find->entry.name, name);
         return;
     }
-    find->entry.attributes = ATTR_SYSTEM;   // a path too long to examine is never opened
-    if (list->prefixLength + nameLength + 1 <= sizeof path) {
-        memcpy(path, chars, list->prefixLength);
-        memcpy(path + list->prefixLength, name, nameLength + 1);
-        find->entry.attributes = AttributesOf(path, name, 1);
+    // Anything else is looked at once, relative to the directory while its
+    // descriptor is held; the answer stays in the type byte for the second pass.
+    if (type & TYPE_LOOKED_UP) {
+        find->entry.attributes = type & (unsigned char)~TYPE_LOOKED_UP;
+    } else if (list->fd >= 0) {
+        find->entry.attributes = AttributesAt(list->fd, name, name, 1);
+    } else {
+        find->entry.attributes = ATTR_SYSTEM;   // a path too long to examine is never opened
+        if (list->prefixLength + nameLength + 1 <= sizeof path) {
+            memcpy(path, chars, list->prefixLength);
+            memcpy(path + list->prefixLength, name, nameLength + 1);
+            find->entry.attributes = AttributesOf(path, name, 1);
+        }
     }
+    chars[ListOffsets(list)[find->position] - 1] = (char)(TYPE_LOOKED_UP | find->entry.attributes);
     CopyName(find->entry.name, sizeof find->entry.name, name);
 }
 
@@ -290,6 +325,7 @@ int LookUpExact(const char* pattern, unsigned prefixLength, PlatFind* find) {
 }
 
 int PosixFindFirst(const char* pattern, PlatFind* find) {
+    WalksHere = 1;
     find->handle = 0;
     find->position = 0;
     unsigned length = (unsigned)strlen(pattern);
@@ -349,12 +385,72 @@ int PosixGetAttributes(const char* path, unsigned* attributes) {
     return PLAT_OK;
 }
 
-int PosixOpenRead(const char* path, PlatFile* file) {
-    // POSIX has no share modes; other writers cannot be kept out here.
+int OpenFileAt(int base, const char* path) {
     int fd;
     do {
-        fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        fd = openat(base, path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// The directory a thread other than the walk's opened its last deep file
+// from (see ThreadDirectoryFor), in that thread's own descriptor table.
+// A path shorter than this is looked up whole, which costs less than
+// opening its directory first.
+enum { DEEP_PATH_LENGTH = 256 };
+struct ThreadDirectory {
+    int fd;
+    unsigned length;   // the directory's text, its separator included
+    char text[LOCAL_PATH_SIZE];
+};
+thread_local ThreadDirectory OwnDirectory = {-1, 0, {0}};
+
+// The descriptor of the directory that the first `length` characters of
+// `path` name, opened from the thread's last one when it lies below that, so
+// that a deep tree's files cost one short look-up each; -1 when it cannot
+// be had (the file is then looked up whole).
+int ThreadDirectoryFor(const char* path, unsigned length) {
+    ThreadDirectory* own = &OwnDirectory;
+    if (own->fd >= 0 && own->length == length && memcmp(own->text, path, length) == 0)
+        return own->fd;
+    if (length >= sizeof own->text) return -1;
+    int base = AT_FDCWD;
+    unsigned restAt = 0;
+    if (own->fd >= 0 && own->length < length && memcmp(own->text, path, own->length) == 0) {
+        base = own->fd;
+        restAt = own->length;
+    }
+    char rest[LOCAL_PATH_SIZE];
+    memcpy(rest, path + restAt, length - restAt);
+    rest[length - restAt] = '\0';
+    int fd = openat(base, rest, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (own->fd >= 0) close(own->fd);
+    own->fd = fd;
+    own->length = 0;
+    if (fd < 0) return -1;
+    memcpy(own->text, path, length);
+    own->length = length;
+    return fd;
+}
+
+int PosixOpenRead(const char* path, PlatFile* file) {
+    // POSIX has no share modes; other writers cannot be kept out here.
+    // The file is looked up from the deepest directory held above it, so
+    // that depth costs nothing per open; a failure there is tried whole
+    // again, for the reason the path itself gives.
+    unsigned length = (unsigned)strlen(path);
+    unsigned nameAt = length;
+    while (nameAt > 0 && path[nameAt - 1] != PATH_SEPARATOR) nameAt--;
+    int fd = -1;
+    if (WalksHere && nameAt > 0) {
+        unsigned restAt;
+        int base = LookUpBase(path, length, &restAt);
+        if (base != AT_FDCWD) fd = OpenFileAt(base, path + restAt);
+    } else if (nameAt >= DEEP_PATH_LENGTH && path[nameAt] != '\0') {
+        int base = ThreadDirectoryFor(path, nameAt);
+        if (base >= 0) fd = OpenFileAt(base, path + nameAt);
+    }
+    if (fd < 0) fd = OpenFileAt(AT_FDCWD, path);
     if (fd < 0) return ReasonOf(errno, PLAT_FILE_NOT_FOUND);
     *file = (PlatFile)fd;
     return PLAT_OK;
@@ -387,3 +483,9 @@ const PlatformLayer PosixLayer = {
 }  // namespace
 
 const PlatformLayer* Platform = &PosixLayer;
+
+void EndThreadOpens() {
+    if (OwnDirectory.fd >= 0) close(OwnDirectory.fd);
+    OwnDirectory.fd = -1;
+    OwnDirectory.length = 0;
+}

@@ -41,7 +41,10 @@ namespace {
 enum {
     AHEAD_SLOTS = 64,
     AHEAD_BYTES_MAX = 1024 * 1024,
-    AHEAD_TEXT_SIZE = 4096,   // a directory's text, terminator included; longer ones the walk reads
+    // A directory's text, terminator included. The walk reads a deeper one
+    // itself, one name below a directory it holds; a reader would look
+    // up the whole text.
+    AHEAD_TEXT_SIZE = 1024,
     FRONTIER_MAX = 4096,      // nodes; the subdirectories of one more are read by the walk
     // A reader without work naps before it sleeps until woken, so that the
     // walk seldom pays for a wake; the walk, waiting for a listing being

@@ -332,13 +332,21 @@ TEST_F(SettledDirs, NestedListingsGiveBackTheirDescriptors) {
     EXPECT_EQ(Unbalanced(), "");
 }
 
-TEST_F(SettledDirs, AListingTooLargeToKeepIsReadEachTime) {
+// A listing far larger than a reading's first block is kept as well: the
+// second enumeration takes one block for the copy where the reading grew
+// its block several times.
+TEST_F(SettledDirs, ALargeListingIsKeptForTheNextEnumerationToo) {
     std::string dir = Dir("many");
     Listing first = Enumerate(dir);
     EXPECT_EQ(first.entries, ManyNames());
     Listing second = Enumerate(dir);
     EXPECT_EQ(second.entries, ManyNames());
-    EXPECT_TRUE(ReadAgain(first, second));
+    EXPECT_GT(first.takes.size(), 2u);
+    EXPECT_EQ(second.takes.size(), 1u);
+    Listing other = Enumerate(Other);
+    Listing third = Enumerate(dir);
+    EXPECT_EQ(third.entries, ManyNames());
+    EXPECT_TRUE(ReadAgain(first, third));
     EXPECT_EQ(Unbalanced(), "");
 }
 
