@@ -14,10 +14,10 @@
 namespace {
 
 // Room for names in the first block of a listing, beside its header and
-// the directory's text; a larger directory grows it by doubling, so the
-// directory is read once. Small, because the walk holds one listing per
-// level it is in.
-enum { LIST_FIRST_NAMES = 1024, LIST_SPARE_MAX = 512 };
+// the directory's text; a larger directory grows that room by doubling, so
+// the directory is read once. Small, because the walk holds one listing per
+// level it is in, and a deep one's text is long.
+enum { LIST_FIRST_NAMES = 512 };
 
 // The listing's folding: ASCII letters in upper case, every other byte as it is.
 unsigned Folded(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 0x20u : c; }
@@ -54,7 +54,9 @@ int AddName(ListBuilder* builder, unsigned char type, const char* name) {
     unsigned need = (unsigned)sizeof(NameList) + builder->used + 1 + n + (unsigned)sizeof(unsigned) +
                     (builder->count + 1) * (unsigned)sizeof(unsigned);
     if (need > builder->size) {
-        unsigned larger = builder->size * 2 > need ? builder->size * 2 : need * 2;
+        // The names' room doubles; the header and the directory's text stay one.
+        unsigned fixed = (unsigned)sizeof(NameList) + builder->list->prefixLength + 1;
+        unsigned larger = need + (need - fixed);
         NameList* grown = (NameList*)builder->blocks->take(larger);
         if (!grown) {
             builder->blocks->release(builder->list);
@@ -213,17 +215,6 @@ int ReadList(int base, const char* rest, const char* pattern, unsigned prefixLen
         return reason;
     }
     SortNames(list, builder.used, builder.count);
-    // The walk holds a listing for every level it is in: one with much room
-    // to spare is moved into a block that fits (when none is had, it stays).
-    unsigned bytes = ListBytes(list);
-    if (builder.size - bytes > LIST_SPARE_MAX) {
-        NameList* fitted = (NameList*)blocks->take(bytes);
-        if (fitted) {
-            memcpy(fitted, list, bytes);
-            blocks->release(list);
-            list = fitted;
-        }
-    }
     list->fd = fd;
     *out = list;
     return PLAT_OK;
