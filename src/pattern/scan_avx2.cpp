@@ -37,7 +37,8 @@ __attribute__((target("avx2"))) inline void FirstAt(const unsigned char* p, __m2
 template <int Pairs>
 __attribute__((target("avx2"), noinline)) const unsigned char* FindStringAvx2(
     const unsigned char* from, const unsigned char* to, const unsigned char* text, EdInt length,
-    CompareFn compare, int folded, ByteChoice first, ByteChoice last) {
+    CompareFn compare, int folded, ByteChoice first, ByteChoice last, EdInt firstAt,
+    EdInt lastAt) {
     const __m256i f1 = _mm256_set1_epi8((char)first.a);
     const __m256i f2 = _mm256_set1_epi8((char)first.b);
     const __m256i l1 = _mm256_set1_epi8((char)last.a);
@@ -54,14 +55,14 @@ __attribute__((target("avx2"), noinline)) const unsigned char* FindStringAvx2(
         if (!common) {
             while (i + 64 <= lastBlock) {
                 __m256i b0, b1;
-                FirstAt<Pairs>(from + i, f1, f2, &a0, &a1);
-                FirstAt<Pairs>(from + i + 64, f1, f2, &b0, &b1);
+                FirstAt<Pairs>(from + i + firstAt, f1, f2, &a0, &a1);
+                FirstAt<Pairs>(from + i + 64 + firstAt, f1, f2, &b0, &b1);
                 __m256i any = _mm256_or_si256(_mm256_or_si256(a0, a1), _mm256_or_si256(b0, b1));
                 if (_mm256_movemask_epi8(any) != 0) break;
                 i += 128;
             }
             if (i > lastBlock) break;
-            FirstAt<Pairs>(from + i, f1, f2, &a0, &a1);
+            FirstAt<Pairs>(from + i + firstAt, f1, f2, &a0, &a1);
             if (_mm256_movemask_epi8(_mm256_or_si256(a0, a1)) == 0) {
                 i += 64;
                 continue;
@@ -69,11 +70,11 @@ __attribute__((target("avx2"), noinline)) const unsigned char* FindStringAvx2(
             busy++;
             common = busy * 8 > (unsigned)(i / 64) + 8;
         } else {
-            FirstAt<Pairs>(from + i, f1, f2, &a0, &a1);
+            FirstAt<Pairs>(from + i + firstAt, f1, f2, &a0, &a1);
         }
         const unsigned char* p = from + i;
-        __m256i y0 = _mm256_loadu_si256((const __m256i*)(p + tail));
-        __m256i y1 = _mm256_loadu_si256((const __m256i*)(p + tail + 32));
+        __m256i y0 = _mm256_loadu_si256((const __m256i*)(p + lastAt));
+        __m256i y1 = _mm256_loadu_si256((const __m256i*)(p + lastAt + 32));
         __m256i m0, m1;
         if (Pairs) {
             m0 = _mm256_and_si256(
@@ -89,21 +90,25 @@ __attribute__((target("avx2"), noinline)) const unsigned char* FindStringAvx2(
                             ((uint64_t)(uint32_t)_mm256_movemask_epi8(m1) << 32);
             while (bits) {
                 const unsigned char* q = p + __builtin_ctzll(bits);
-                if (compare(q + 1, text + 1, (EdInt)(length - 1)) == 0) return q;
+                if (compare(q, text, length) == 0) return q;
                 bits &= bits - 1;
             }
         }
         i += 64;
     }
-    return FindStringSse2(from + i, to, text, length, compare, folded, first, last);
+    return FindStringSse2(from + i, to, text, length, compare, folded, first, last, firstAt,
+                          lastAt);
 }
 
 const unsigned char* FindStringWide(const unsigned char* from, const unsigned char* to,
                                     const unsigned char* text, EdInt length, CompareFn compare,
-                                    int folded, ByteChoice first, ByteChoice last) {
+                                    int folded, ByteChoice first, ByteChoice last, EdInt firstAt,
+                                    EdInt lastAt) {
     if (!ChoicesArePairs(first, last))
-        return FindStringAvx2<0>(from, to, text, length, compare, folded, first, last);
-    return FindStringAvx2<1>(from, to, text, length, compare, folded, first, last);
+        return FindStringAvx2<0>(from, to, text, length, compare, folded, first, last, firstAt,
+                                 lastAt);
+    return FindStringAvx2<1>(from, to, text, length, compare, folded, first, last, firstAt,
+                             lastAt);
 }
 
 // Stretches shorter than this are left to the table lookups: the two nibble

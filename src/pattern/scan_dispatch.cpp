@@ -63,18 +63,83 @@ const unsigned char* FindByteFolded(const unsigned char* from, const unsigned ch
     return Tier()->find_folded_byte(from, to, c);
 }
 
+// How common a byte is in the text people search (source, prose, logs),
+// higher for more common: blanks and line ends, then lower-case letters by
+// their share in English, digits and the common punctuation, upper-case
+// letters, the rest. Only the order counts; the vector filters test a
+// literal's two rarest bytes, so that they fire seldom on any text where its
+// first and last bytes are common.
+unsigned ByteCommonness(unsigned char c) {
+    static const char kLetters[] = "etaoinsrhldcumfpgwybvkxjqz";
+    if (c == ' ' || c == '\n') return 255;
+    if (c == '\t' || c == '\r') return 200;
+    if (c >= 'a' && c <= 'z') return 230 - 4 * (unsigned)(strchr(kLetters, c) - kLetters);
+    if (c >= '0' && c <= '9') return c <= '1' ? 150 : 130;
+    if (c && strchr("_.,;:()-=*/\"'#<>{}[]", c)) return 140;
+    if (c >= 'A' && c <= 'Z') return 120 - 2 * (unsigned)(strchr(kLetters, c + 0x20) - kLetters);
+    if (c >= 0x21 && c < 0x7F) return 60;
+    return c >= 0x80 ? 40 : 20;
+}
+
+// A test of the byte `c` in place: under folding, a letter is as common as
+// its two cases.
+unsigned ChoiceCommonness(unsigned char c, int folded) {
+    ByteChoice choice = TestChoice(c, folded);
+    unsigned a = ByteCommonness(choice.a), b = ByteCommonness(choice.b);
+    return a > b ? a : b;
+}
+
+// The offsets of the literal's rarest byte (the first one when `firstFixed`)
+// and of the rarest other one (a different byte when there is one), in that order.
+void RarestPair(const unsigned char* text, EdInt length, int folded, int firstFixed,
+                EdInt* firstAt, EdInt* lastAt) {
+    EdInt best = 0;
+    unsigned bestCommon = ChoiceCommonness(text[0], folded);
+    for (EdInt i = 1; i < length && !firstFixed; i++) {
+        unsigned common = ChoiceCommonness(text[i], folded);
+        if (common < bestCommon) {
+            best = i;
+            bestCommon = common;
+        }
+    }
+    EdInt second = best == length - 1 ? 0 : length - 1;
+    unsigned secondCommon = 0x1000;   // above any commonness: a different byte wins
+    unsigned char bestByte = TestChoice(text[best], folded).a;
+    for (EdInt i = 0; i < length; i++) {
+        if (i == best) continue;
+        unsigned common = ChoiceCommonness(text[i], folded);
+        if (TestChoice(text[i], folded).a == bestByte) common += 0x800;
+        if (common < secondCommon) {
+            second = i;
+            secondCommon = common;
+        }
+    }
+    *firstAt = best;
+    *lastAt = second;
+}
+
 const unsigned char* FindString(const unsigned char* from, const unsigned char* to,
                                 const PatternElement* element, CompareFn compare,
                                 int folded) {
     const unsigned char* text = ElementText(element);
     EdInt length = element->length;
-    // The last character is tested by the compare's own rule; a compare
-    // other than the two known ones keeps the first-character filter.
+    // The filter's two bytes are tested by the compare's own rule, and a
+    // candidate is then compared whole. The first character has the scan's
+    // rule, which may take fewer bytes (a literal that is not folded, compared
+    // folded): that one is then always one of the two. A compare other than
+    // the two known ones keeps the first-character filter.
     if (from <= to && length >= 2 && (compare == CompareExact || compare == CompareFolded)) {
-        ByteChoice first = ScanChoice(text[0], folded);
-        if (first.none) return 0;
-        ByteChoice last = TestChoice(text[length - 1], compare == CompareFolded);
-        return Tier()->find_string(from, to, text, length, compare, folded, first, last);
+        ByteChoice head = ScanChoice(text[0], folded);
+        if (head.none) return 0;
+        int foldedTest = compare == CompareFolded;
+        ByteChoice headTest = TestChoice(text[0], foldedTest);
+        int headOwnRule = head.a != headTest.a || head.b != headTest.b;
+        EdInt firstAt, lastAt;
+        RarestPair(text, length, foldedTest, headOwnRule, &firstAt, &lastAt);
+        ByteChoice first = firstAt == 0 ? head : TestChoice(text[firstAt], foldedTest);
+        ByteChoice last = TestChoice(text[lastAt], foldedTest);
+        return Tier()->find_string(from, to, text, length, compare, folded, first, last, firstAt,
+                                   lastAt);
     }
     return FindStringPortable(from, to, text, length, compare, folded);
 }

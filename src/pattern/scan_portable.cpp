@@ -76,7 +76,8 @@ const unsigned char* FindFoldedBytePortable(const unsigned char* from, const uns
 // the same rules.
 const unsigned char* FindStringByFilter(const unsigned char* from, const unsigned char* to,
                                         const unsigned char* text, EdInt length,
-                                        CompareFn compare, int folded, ByteChoice, ByteChoice) {
+                                        CompareFn compare, int folded, ByteChoice, ByteChoice,
+                                        EdInt, EdInt) {
     return FindStringPortable(from, to, text, length, compare, folded);
 }
 

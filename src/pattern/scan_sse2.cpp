@@ -44,15 +44,16 @@ SCAN_SSE2_TARGET inline const unsigned char* FindEitherSse2(const unsigned char*
     return 0;
 }
 
-// Tests 16 start positions at once on the run's first and last characters and
-// compares only where both agree. Positions whose last character would lie
+// Tests 16 start positions at once on two of the run's characters (its
+// rarest) and compares only where both agree. Positions whose last character would lie
 // beyond `to` are left to the portable loop, which gives the same answer for
 // them (the leftmost full match, or none). Pairs: the folded form, which
 // accepts either of two bytes at each end.
 template <int Pairs>
 SCAN_SSE2_TARGET __attribute__((noinline)) const unsigned char* StringLoopSse2(
     const unsigned char* from, const unsigned char* to, const unsigned char* text, EdInt length,
-    CompareFn compare, int folded, ByteChoice first, ByteChoice last) {
+    CompareFn compare, int folded, ByteChoice first, ByteChoice last, EdInt firstAt,
+    EdInt lastAt) {
     const __m128i f1 = _mm_set1_epi8((char)first.a);
     const __m128i f2 = _mm_set1_epi8((char)first.b);
     const __m128i l1 = _mm_set1_epi8((char)last.a);
@@ -61,8 +62,8 @@ SCAN_SSE2_TARGET __attribute__((noinline)) const unsigned char* StringLoopSse2(
     const unsigned char* p = from;
     // Both loads stay within from..to: the last character of the 16th place too.
     while ((to - p) - tail >= 15) {
-        __m128i x = _mm_loadu_si128((const __m128i*)p);
-        __m128i y = _mm_loadu_si128((const __m128i*)(p + tail));
+        __m128i x = _mm_loadu_si128((const __m128i*)(p + firstAt));
+        __m128i y = _mm_loadu_si128((const __m128i*)(p + lastAt));
         __m128i both;
         if (Pairs) {
             both = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(x, f1), _mm_cmpeq_epi8(x, f2)),
@@ -73,7 +74,7 @@ SCAN_SSE2_TARGET __attribute__((noinline)) const unsigned char* StringLoopSse2(
         unsigned bits = (unsigned)_mm_movemask_epi8(both);
         while (bits) {
             const unsigned char* q = p + LowestBit(bits);
-            if (compare(q + 1, text + 1, (EdInt)(length - 1)) == 0) return q;
+            if (compare(q, text, length) == 0) return q;
             bits &= bits - 1;
         }
         p += 16;
@@ -93,10 +94,13 @@ SCAN_SSE2_TARGET const unsigned char* FindStringSse2(const unsigned char* from,
                                                      const unsigned char* to,
                                                      const unsigned char* text, EdInt length,
                                                      CompareFn compare, int folded,
-                                                     ByteChoice first, ByteChoice last) {
+                                                     ByteChoice first, ByteChoice last,
+                                                     EdInt firstAt, EdInt lastAt) {
     if (!ChoicesArePairs(first, last))
-        return StringLoopSse2<0>(from, to, text, length, compare, folded, first, last);
-    return StringLoopSse2<1>(from, to, text, length, compare, folded, first, last);
+        return StringLoopSse2<0>(from, to, text, length, compare, folded, first, last, firstAt,
+                                 lastAt);
+    return StringLoopSse2<1>(from, to, text, length, compare, folded, first, last, firstAt,
+                             lastAt);
 }
 
 

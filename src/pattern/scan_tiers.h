@@ -68,12 +68,13 @@ inline int ChoicesArePairs(ByteChoice first, ByteChoice last) {
 typedef const unsigned char* (*FindFoldedByteFn)(const unsigned char* from,
                                                  const unsigned char* to, unsigned char c);
 // First place of a literal of at least two bytes compared by CompareExact or
-// CompareFolded, whose first byte passes `first` and last byte `last`
-// (neither `none`); from <= to.
+// CompareFolded, whose byte at firstAt passes `first` and whose byte at
+// lastAt passes `last` (neither `none`; both offsets below length, the rarest
+// bytes of the literal, the first one rarer); from <= to.
 typedef const unsigned char* (*FindStringFn)(const unsigned char* from, const unsigned char* to,
                                              const unsigned char* text, EdInt length,
                                              CompareFn compare, int folded, ByteChoice first,
-                                             ByteChoice last);
+                                             ByteChoice last, EdInt firstAt, EdInt lastAt);
 // First member of the class `table` in from..to (none when from is beyond to).
 typedef const unsigned char* (*FindClassMemberFn)(const unsigned char* from,
                                                   const unsigned char* to,
@@ -130,7 +131,8 @@ SCAN_SSE2_TARGET const unsigned char* FindStringSse2(const unsigned char* from,
                                                      const unsigned char* to,
                                                      const unsigned char* text, EdInt length,
                                                      CompareFn compare, int folded,
-                                                     ByteChoice first, ByteChoice last);
+                                                     ByteChoice first, ByteChoice last,
+                                                     EdInt firstAt, EdInt lastAt);
 SCAN_SSE2_TARGET uint32_t CountLineEndsSse2(const unsigned char* from, const unsigned char* to);
 #endif
 

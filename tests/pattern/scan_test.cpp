@@ -2,6 +2,8 @@
 // exact and folded, at the stretch's boundaries; and the two compare routines.
 #include <gtest/gtest.h>
 
+#include <ctype.h>
+
 #include <string>
 #include <vector>
 
@@ -107,6 +109,59 @@ TEST(FindElement, LiteralsAtTheBoundariesOfTheStretch) {
         {"[^n]", 0, 0, 13, -1},
         {"[^n]", 0, 0, 14, 14},
     });
+}
+
+// A text whose every tenth place holds a literal's first and last bytes at
+// the literal's distance ("abcdefghij" for "include") with the literal laid
+// in at the start, in the middle, across a vector block and as the last run
+// that fits: every tier finds each first one the same, and nothing past `to`.
+TEST(FindElement, LiteralsWhoseEndsAreCommonAreFoundOnEveryTier) {
+    std::string text;
+    for (int i = 0; i < 40; i++) text += "abcdefghij";
+    text += "\n";
+    struct Case {
+        const char* pattern;
+        unsigned options;
+        int at;          // where the literal is laid in, or -1
+        int to;          // the stretch's last place
+        int expected;
+    };
+    const unsigned CS = OPT_CASE_SENSITIVE;
+    const int last = (int)text.size() - 2;   // the last place before the LF
+    const Case cases[] = {
+        {"include", CS, -1, last, -1},
+        {"include", CS, 0, last, 0},
+        {"include", CS, 157, last, 157},
+        {"INCLUDE", 0, 250, last, 250},
+        {"incLude", 0, 63, last, 63},
+        {"include", CS, last - 6, last, last - 6},   // exactly its length left
+        {"include", CS, last - 6, last - 1, -1},     // one fewer
+        {"jab", CS, -1, last, 9},                    // two bytes alike in rarity
+        {"aa", CS, 300, last, 300},
+    };
+    for (int level = 0; level < SCAN_TIER_LEVELS; level++) {
+        if (!ScanTierAvailable(level)) continue;
+        int was = ScanSelectTier(level);
+        for (const Case& c : cases) {
+            std::string t = text;
+            if (c.at >= 0) {
+                std::string lit = c.pattern;
+                if (!(c.options & CS)) for (char& ch : lit) ch = (char)tolower((unsigned char)ch);
+                if (c.at == 250) lit = "InClUdE";
+                t.replace((size_t)c.at, lit.size(), lit);
+            }
+            SCOPED_TRACE(std::string(ScanTierName(level)) + " " + c.pattern + " at " +
+                         std::to_string(c.at));
+            const unsigned char* base = (const unsigned char*)t.data();
+            Element el(c.pattern, c.options);
+            int cs = (c.options & CS) != 0;
+            const unsigned char* hit =
+                FindElement(base, base + c.to, base, base + t.size() - 1, &el.e[0],
+                            cs ? CompareExact : CompareFolded, cs);
+            EXPECT_EQ(hit ? (int)(hit - base) : -1, c.expected);
+        }
+        ScanSelectTier(was);
+    }
 }
 
 TEST(FindElement, PositionalKindsAndAnyCharacter) {
