@@ -186,7 +186,10 @@ TEST_F(ReadAhead, TheWalkGetsTheListingsItGetsWithoutItAndTheReadersServeMost) {
 
 // Without a layer around it, the walk takes the readers' own blocks as they
 // are: every listing is held in a block as large as the walk's own reading of
-// it takes, where a copy would be no larger than the listing.
+// it takes, where a copy would be no larger than the listing. The C library
+// may hand out a block up to one step of its own larger than asked (when
+// what is left of a free one is too small to split), so the sizes agree to
+// within that.
 TEST_F(ReadAhead, WithoutALayerAroundItTheWalkTakesTheReadersBlocks) {
     const int descriptors = OpenDescriptors();
     Route route = {"every subdirectory", {{Top("one"), EnterAll}}};
@@ -199,7 +202,9 @@ TEST_F(ReadAhead, WithoutALayerAroundItTheWalkTakesTheReadersBlocks) {
     for (size_t i = 0; i < alone.size(); i++) {
         if (alone[i].reason != PLAT_OK) continue;
         EXPECT_GT(alone[i].block, 0u) << alone[i].dir;
-        EXPECT_EQ(ahead[i].block, alone[i].block) << ahead[i].dir;
+        const size_t MALLOC_STEP = 32;
+        EXPECT_LT(ahead[i].block, alone[i].block + MALLOC_STEP) << ahead[i].dir;
+        EXPECT_LT(alone[i].block, ahead[i].block + MALLOC_STEP) << ahead[i].dir;
     }
     EXPECT_LE(OpenDescriptors(), descriptors + 1);
 }
