@@ -68,24 +68,30 @@ const unsigned char* FindByteFolded(const unsigned char* from, const unsigned ch
 // their share in English, digits and the common punctuation, upper-case
 // letters, the rest. Only the order counts; the vector filters test a
 // literal's two rarest bytes, so that they fire seldom on any text where its
-// first and last bytes are common.
-unsigned ByteCommonness(unsigned char c) {
-    static const char kLetters[] = "etaoinsrhldcumfpgwybvkxjqz";
-    if (c == ' ' || c == '\n') return 255;
-    if (c == '\t' || c == '\r') return 200;
-    if (c >= 'a' && c <= 'z') return 230 - 4 * (unsigned)(strchr(kLetters, c) - kLetters);
-    if (c >= '0' && c <= '9') return c <= '1' ? 150 : 130;
-    if (c && strchr("_.,;:()-=*/\"'#<>{}[]", c)) return 140;
-    if (c >= 'A' && c <= 'Z') return 120 - 2 * (unsigned)(strchr(kLetters, c + 0x20) - kLetters);
-    if (c >= 0x21 && c < 0x7F) return 60;
-    return c >= 0x80 ? 40 : 20;
-}
+// first and last bytes are common. A table, made when the program is built.
+struct CommonnessTable {
+    unsigned char of[256];
+    constexpr CommonnessTable() : of() {
+        const char letters[] = "etaoinsrhldcumfpgwybvkxjqz";
+        const char punctuation[] = "_.,;:()-=*/\"'#<>{}[]";
+        for (int c = 0; c < 256; c++) of[c] = c >= 0x80 ? 40 : (c >= 0x21 && c < 0x7F) ? 60 : 20;
+        for (int i = 0; punctuation[i]; i++) of[(unsigned char)punctuation[i]] = 140;
+        for (int c = '0'; c <= '9'; c++) of[c] = c <= '1' ? 150 : 130;
+        for (int i = 0; letters[i]; i++) {
+            of[(unsigned char)letters[i]] = (unsigned char)(230 - 4 * i);
+            of[(unsigned char)letters[i] - 0x20] = (unsigned char)(120 - 2 * i);
+        }
+        of['\t'] = of['\r'] = 200;
+        of[' '] = of['\n'] = 255;
+    }
+};
+constexpr CommonnessTable Commonness;
 
 // A test of the byte `c` in place: under folding, a letter is as common as
 // its two cases.
 unsigned ChoiceCommonness(unsigned char c, int folded) {
     ByteChoice choice = TestChoice(c, folded);
-    unsigned a = ByteCommonness(choice.a), b = ByteCommonness(choice.b);
+    unsigned a = Commonness.of[choice.a], b = Commonness.of[choice.b];
     return a > b ? a : b;
 }
 
