@@ -5,7 +5,9 @@
 // directories is left alone), opens each file, reads it to the end in chunks
 // through one buffer and closes it, and looks once per chunk for a byte that
 // does not occur, so the bytes are really brought into the cache. Nothing is
-// sorted, no path is built for output, and nothing is written.
+// sorted, no path is built for output, and nothing is written. Its reads are
+// 256 KiB (-r changes that), larger than a search's, so that a large file
+// costs it fewer calls than any search that reads it.
 //
 // It is written as a fast search would be: N threads walk in parallel, each
 // with a descriptor table of its own; a thread lists a directory, reads its
@@ -32,7 +34,7 @@
 #include <vector>
 
 enum {
-    DEFAULT_READ = 32768,
+    DEFAULT_READ = 262144,
     PATH_SIZE = 4096,
     RECORDS_SIZE = 32768,
     FILE_BATCH = 64   // files of one directory handed to another thread at once
@@ -144,7 +146,7 @@ static void WalkFrom(Space* s, int base, const char* rest, const char* path) {
             const char* batch = name;
             for (unsigned i = 0; i < FILE_BATCH; i++) batch += strlen(batch) + 1;
             for (unsigned left = fileCount - FILE_BATCH; left > 0;) {
-                unsigned n = left < FILE_BATCH ? left : FILE_BATCH;
+                unsigned n = left < (unsigned)FILE_BATCH ? left : (unsigned)FILE_BATCH;
                 const char* end = batch;
                 for (unsigned i = 0; i < n; i++) end += strlen(end) + 1;
                 Item item = {Copy(s->path, length), Copy(batch, (size_t)(end - batch)), n};
