@@ -5,10 +5,75 @@
 // straight through. Nobody else writes while either holds it.
 #include "console/ordered_output.h"
 
+#include <pthread.h>
+#include <stdint.h>
 #include <string.h>
 
 #include "common/text_format.h"
 #include "platform/platform.h"
+#include "platform/posix_threads.h"
+
+// One worker's (or the walk's) held lines: length-prefixed records.
+struct Arena {
+    char* bytes;          // RESULT_BUDGET bytes
+    unsigned used;        // written by the owner only
+    unsigned unwritten;   // entries with lines here whose turn has not ended (under the lock)
+};
+
+enum { ENTRY_FREE = 0, ENTRY_OPEN, ENTRY_QUEUED, ENTRY_SCANNING, ENTRY_DONE };
+enum { ENTRY_FILE = 0, ENTRY_WALK = 1 };
+
+// An entry of the turn order: the work its worker has, and what the turn
+// order keeps of it.
+struct OrderedEntry : OrderedWork {
+    uint64_t turn;
+    int kind;
+    int state;                 // under the lock
+    int due;                   // its turn has come while it was scanned (atomic access)
+    int live;                  // its worker writes straight through (the worker's own)
+    Arena* arena;
+    unsigned start, end;       // its records in the arena
+    unsigned paths_used;
+};
+
+enum {
+    TURN_SLOTS = 256,   // entries handed over and not yet written
+    ENTRY_FILES = 16,   // consecutive files one entry may carry
+    WAKE_FILES = 16     // files an entry gathers before a sleeping worker is woken
+};
+enum : uint64_t { NO_END = ~(uint64_t)0 };
+
+enum { CACHE_LINE = 64 };
+
+struct OrderedOutput {
+    // Read by every thread for every line: a cache line of their own, away
+    // from the lock and what it guards, which change all the time.
+    alignas(CACHE_LINE) const OrderedShell* shell;
+    uint64_t end_turn;      // the entry that ended the run, or NO_END (atomic access)
+    void* block;            // the record's own block, a cache line larger than the record
+
+    alignas(CACHE_LINE) ThreadLock lock;
+    pthread_cond_t work;    // an entry was queued, or the run is closing
+    pthread_cond_t turn;    // a turn ended or came, or the run ended
+    OrderedEntry* entries;  // TURN_SLOTS of them
+    uint64_t head;          // the first entry whose turn has not ended
+    uint64_t pick;          // the next queued entry a worker takes
+    uint64_t tail;          // the next entry to be handed over
+    int writing;            // a thread writes entries outside the lock
+#if defined(TRAWLEX_CHECKED)
+    // The thread that holds the turn to write: the `writing` one, or the
+    // worker of the due entry once it writes straight through.
+    pthread_t turn_holder;
+    int turn_held;
+#endif
+    int closing;            // no more entries come; workers end when none is queued
+    int sleepers;           // workers waiting for work
+    int end_rc;
+    char end_error[ERROR_TEXT_SIZE];
+    uint32_t found;         // files found among the entries written
+    Arena walk_arena;
+    OrderedEntry* open_walk;   // the walk's entry still taking lines, or null
+};
 
 namespace {
 
@@ -237,21 +302,43 @@ int GoLive(OrderedOutput* out, OrderedEntry* entry) {
     return result;
 }
 
-}  // namespace
-
-int ArenaBegin(Arena* arena) {
+// The walk's arena, part of the turn order's record: its bytes are a block of their own.
+int WalkArenaBegin(Arena* arena) {
     arena->used = 0;
     arena->unwritten = 0;
     arena->bytes = (char*)Platform->take(RESULT_BUDGET);
     return arena->bytes ? 0 : ERR_OUT_OF_MEMORY;
 }
 
-void ArenaEnd(Arena* arena) {
+void WalkArenaEnd(Arena* arena) {
     if (arena->bytes) Platform->release(arena->bytes);
     arena->bytes = 0;
 }
 
-int OrderedBegin(OrderedOutput* out, const OrderedShell* shell) {
+}  // namespace
+
+int ArenaBegin(Arena** arena) {
+    // A worker's record and its bytes are one block.
+    *arena = (Arena*)Platform->take((unsigned)sizeof(Arena) + RESULT_BUDGET);
+    if (!*arena) return ERR_OUT_OF_MEMORY;
+    (*arena)->bytes = (char*)(*arena + 1);
+    (*arena)->used = 0;
+    (*arena)->unwritten = 0;
+    return 0;
+}
+
+void ArenaEnd(Arena** arena) {
+    if (*arena) Platform->release(*arena);
+    *arena = 0;
+}
+
+int OrderedBegin(OrderedOutput** result, const OrderedShell* shell) {
+    *result = 0;
+    // The record is placed on a cache line's start, in a block one line larger.
+    char* block = (char*)Platform->take((unsigned)sizeof(OrderedOutput) + CACHE_LINE);
+    if (!block) return ERR_OUT_OF_MEMORY;
+    OrderedOutput* out = (OrderedOutput*)(block + CACHE_LINE - (uintptr_t)block % CACHE_LINE);
+    out->block = block;
     out->shell = shell;
     out->head = out->pick = out->tail = 0;
     out->writing = 0;
@@ -266,15 +353,15 @@ int OrderedBegin(OrderedOutput* out, const OrderedShell* shell) {
     out->found = 0;
     out->open_walk = 0;
     out->entries = (OrderedEntry*)Platform->take(TURN_SLOTS * (unsigned)sizeof(OrderedEntry));
-    if (!out->entries) return ERR_OUT_OF_MEMORY;
-    if (ArenaBegin(&out->walk_arena) != 0) {
-        Platform->release(out->entries);
-        out->entries = 0;
+    if (!out->entries || WalkArenaBegin(&out->walk_arena) != 0) {
+        if (out->entries) Platform->release(out->entries);
+        Platform->release(block);
         return ERR_OUT_OF_MEMORY;
     }
     LockBegin(&out->lock);
     pthread_cond_init(&out->work, 0);
     pthread_cond_init(&out->turn, 0);
+    *result = out;
     return 0;
 }
 
@@ -282,9 +369,9 @@ void OrderedEnd(OrderedOutput* out) {
     pthread_cond_destroy(&out->turn);
     pthread_cond_destroy(&out->work);
     LockEnd(&out->lock);
-    ArenaEnd(&out->walk_arena);
+    WalkArenaEnd(&out->walk_arena);
     Platform->release(out->entries);
-    out->entries = 0;
+    Platform->release(out->block);
 }
 
 int OrderedHandFile(OrderedOutput* out, const char* path, const PatternElement* elements,
@@ -380,7 +467,8 @@ int OrderedFinish(OrderedOutput* out, int rc, char* error, uint32_t* found) {
     return result;
 }
 
-OrderedEntry* OrderedNext(OrderedOutput* out, Arena* arena, OrderedEntry* done) {
+OrderedWork* OrderedNext(OrderedOutput* out, Arena* arena, OrderedWork* doneWork) {
+    OrderedEntry* done = static_cast<OrderedEntry*>(doneWork);
     OrderedEntry* taken = 0;
     int naps = 0;
     LockTake(&out->lock);
@@ -422,8 +510,9 @@ OrderedEntry* OrderedNext(OrderedOutput* out, Arena* arena, OrderedEntry* done) 
     return taken;
 }
 
-int OrderedEntryLine(OrderedOutput* out, OrderedEntry* entry, const ResultValues* result,
+int OrderedEntryLine(OrderedOutput* out, OrderedWork* work, const ResultValues* result,
                      int counts) {
+    OrderedEntry* entry = static_cast<OrderedEntry*>(work);
     char line[FORMATTED_LINE_SIZE];
     int length = Format(out, result, line);
     unsigned flags = counts ? RECORD_COUNTS : 0u;
@@ -465,7 +554,8 @@ int OrderedEntryLine(OrderedOutput* out, OrderedEntry* entry, const ResultValues
     return 0;
 }
 
-int OrderedEntryGoesOn(OrderedOutput* out, const OrderedEntry* entry, int fast) {
+int OrderedEntryGoesOn(OrderedOutput* out, const OrderedWork* work, int fast) {
+    const OrderedEntry* entry = static_cast<const OrderedEntry*>(work);
     if (Dropped(out, entry)) return 0;
     return !(fast && out->shell->stopped(out->shell->context));
 }

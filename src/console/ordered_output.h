@@ -15,21 +15,16 @@
 #ifndef TRAWLEX_CONSOLE_ORDERED_OUTPUT_H
 #define TRAWLEX_CONSOLE_ORDERED_OUTPUT_H
 
-#include <pthread.h>
 #include <stdint.h>
 
 #include "common/trawlex.h"
 #include "engine/result_line.h"
-#include "platform/posix_threads.h"
 
 enum {
     RESULT_BUDGET = 256 * 1024,   // per worker, and for the walk's own lines
-    TURN_SLOTS = 256,             // entries handed over and not yet written
-    ENTRY_FILES = 16,             // consecutive files one entry may carry
     // For their paths, each terminated: always room for one walk path, and
     // for sixteen of the usual length.
     ENTRY_PATH_ROOM = WALK_PATH_SIZE + 2048,
-    WAKE_FILES = 16,              // files an entry gathers before a sleeping worker is woken
     // One result as the output shows it: a whole path, the rest of a result
     // line, and room for marks between them.
     FORMATTED_LINE_SIZE = WALK_PATH_SIZE + RESULT_LINE_SIZE + 512
@@ -54,75 +49,34 @@ struct OrderedShell {
     void* context;
 };
 
-struct OrderedEntry;
+// The turn order and a worker's held lines: their records are the turn
+// order's own (ordered_output.cpp).
+struct OrderedOutput;
+struct Arena;
 
-// One worker's (or the walk's) held lines: length-prefixed records.
-struct Arena {
-    char* bytes;          // RESULT_BUDGET bytes
-    unsigned used;        // written by the owner only
-    unsigned unwritten;   // entries with lines here whose turn has not ended (under the lock)
-};
-
-enum { ENTRY_FREE = 0, ENTRY_OPEN, ENTRY_QUEUED, ENTRY_SCANNING, ENTRY_DONE };
-enum { ENTRY_FILE = 0, ENTRY_WALK = 1 };
-
-struct OrderedEntry {
-    uint64_t turn;
-    int kind;
-    int state;                 // under the lock
-    int due;                   // its turn has come while it was scanned (atomic access)
-    int live;                  // its worker writes straight through (the worker's own)
-    Arena* arena;
-    unsigned start, end;       // its records in the arena
-    int rc;                    // the first of its files' results that ends the run, or RC_NO_MATCH
+// A file entry as the worker that took it has it, from OrderedNext until it
+// hands the entry back there: what to scan, and its result. `rc` and `error`
+// are that worker's alone to write while it holds the entry; the thread that
+// writes the entry's turn reads them only after it was handed back (the
+// turn order's lock orders the two).
+struct OrderedWork {
     const PatternElement* elements;
     int count;
     unsigned options;
     int files;
-    unsigned paths_used;
-    char paths[ENTRY_PATH_ROOM];   // its files' paths, one after the other
-    char error[ERROR_TEXT_SIZE];
+    char paths[ENTRY_PATH_ROOM];   // its files' paths, one after the other, each terminated
+    int rc;                        // the first of its files' results that ends the run, or RC_NO_MATCH
+    char error[ERROR_TEXT_SIZE];   // the text for that result
 };
 
-enum : uint64_t { NO_END = ~(uint64_t)0 };
-
-enum { CACHE_LINE = 64 };
-
-struct OrderedOutput {
-    // Read by every thread for every line: a cache line of their own, away
-    // from the lock and what it guards, which change all the time.
-    alignas(CACHE_LINE) const OrderedShell* shell;
-    uint64_t end_turn;      // the entry that ended the run, or NO_END (atomic access)
-
-    alignas(CACHE_LINE) ThreadLock lock;
-    pthread_cond_t work;    // an entry was queued, or the run is closing
-    pthread_cond_t turn;    // a turn ended or came, or the run ended
-    OrderedEntry* entries;  // TURN_SLOTS of them
-    uint64_t head;          // the first entry whose turn has not ended
-    uint64_t pick;          // the next queued entry a worker takes
-    uint64_t tail;          // the next entry to be handed over
-    int writing;            // a thread writes entries outside the lock
-#if defined(TRAWLEX_CHECKED)
-    // The thread that holds the turn to write: the `writing` one, or the
-    // worker of the due entry once it writes straight through.
-    pthread_t turn_holder;
-    int turn_held;
-#endif
-    int closing;            // no more entries come; workers end when none is queued
-    int sleepers;           // workers waiting for work
-    int end_rc;
-    char end_error[ERROR_TEXT_SIZE];
-    uint32_t found;         // files found among the entries written
-    Arena walk_arena;
-    OrderedEntry* open_walk;   // the walk's entry still taking lines, or null
-};
-
-// 0, or ERR_OUT_OF_MEMORY when its blocks cannot be had (nothing is held then).
-int OrderedBegin(OrderedOutput* out, const OrderedShell* shell);
+// A new turn order in *out: 0, or ERR_OUT_OF_MEMORY when its blocks cannot
+// be had (nothing is held then).
+int OrderedBegin(OrderedOutput** out, const OrderedShell* shell);
 void OrderedEnd(OrderedOutput* out);   // after every worker has ended
 
-int ArenaBegin(Arena* arena);   // 0 or ERR_OUT_OF_MEMORY
-void ArenaEnd(Arena* arena);
+// A worker's arena in *arena: 0, or ERR_OUT_OF_MEMORY (*arena is null then).
+int ArenaBegin(Arena** arena);
+void ArenaEnd(Arena** arena);   // gives it back, if any, and sets *arena to null
 
 // The walk's side (one thread).
 // Queues a file for a worker: RC_NO_MATCH to go on, or RC_STOP once the run has ended.
@@ -139,15 +93,15 @@ int OrderedFinish(OrderedOutput* out, int rc, char* error, uint32_t* found);
 // The workers' side.
 // Ends the worker's entry `done` (if any) and takes the next queued entry,
 // or null when the run is closing and none is left.
-OrderedEntry* OrderedNext(OrderedOutput* out, Arena* arena, OrderedEntry* done);
+OrderedWork* OrderedNext(OrderedOutput* out, Arena* arena, OrderedWork* done);
 // A result line of the entry being scanned: 0, or what ends its scan:
 // ErrorCode 17 once the output has failed, RC_STOP once the run has ended
 // before the entry's turn. `counts` marks the first line of a file found:
 // the file counts as found once its turn comes to that line, as it would on
 // one thread.
-int OrderedEntryLine(OrderedOutput* out, OrderedEntry* entry, const ResultValues* result,
+int OrderedEntryLine(OrderedOutput* out, OrderedWork* entry, const ResultValues* result,
                      int counts);
 // Nonzero while the entry's scans should go on; `fast` is the run's fast response.
-int OrderedEntryGoesOn(OrderedOutput* out, const OrderedEntry* entry, int fast);
+int OrderedEntryGoesOn(OrderedOutput* out, const OrderedWork* entry, int fast);
 
 #endif

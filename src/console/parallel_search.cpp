@@ -37,10 +37,10 @@ namespace {
 
 struct Worker {
     OrderedOutput* out;
-    OrderedEntry* entry;   // the one being scanned
+    OrderedWork* entry;    // the one being scanned
     uint32_t found;        // the scan's count for the file being scanned: 0 or 1
     int counted;           // that file's first line has been marked
-    Arena arena;
+    Arena* arena;
     int fast;              // the run's fast response: a stop ends a scan mid-file
     unsigned* settled;     // counts the workers whose descriptor tables are their own
     pthread_t thread;
@@ -69,9 +69,9 @@ void* WorkerMain(void* argument) {
 #endif
     __atomic_add_fetch(worker->settled, 1u, __ATOMIC_RELEASE);
     ResultSink sink = {WorkerReport, WorkerPump, worker};
-    OrderedEntry* entry = 0;
+    OrderedWork* entry = 0;
     for (;;) {
-        entry = OrderedNext(worker->out, &worker->arena, entry);
+        entry = OrderedNext(worker->out, worker->arena, entry);
         if (!entry) break;
         worker->entry = entry;
         char* path = entry->paths;
@@ -197,21 +197,21 @@ int RunParallelSearch(const char* specText, const char* exprText, SearchOptions 
         return result;
     }
 
-    OrderedOutput out;
+    OrderedOutput* out;
     if (OrderedBegin(&out, shell) != 0)
         return SearchAlone(specText, exprText, options, shell, count, errorText);
     Worker* workers = (Worker*)Platform->take(threads * (unsigned)sizeof(Worker));
     unsigned started = 0, settled = 0;
     if (workers)
-        started = StartWorkers(workers, threads, &out, (options & OPT_FAST_RESPONSE) != 0, &settled);
+        started = StartWorkers(workers, threads, out, (options & OPT_FAST_RESPONSE) != 0, &settled);
 
     if (started == 0) {
         if (workers) Platform->release(workers);
-        OrderedEnd(&out);
+        OrderedEnd(out);
         return SearchAlone(specText, exprText, options, shell, count, errorText);
     }
 
-    SearchHooks hooks = {{WalkReport, WalkPump, &out}, HandFile, FinishScans, &out};
+    SearchHooks hooks = {{WalkReport, WalkPump, out}, HandFile, FinishScans, out};
     // A worker's copy of the descriptor table would keep the directories
     // read ahead before it was taken open: the readers wait for every copy.
     StartReadAhead(ReadersFor(threads), &settled, started);
@@ -222,6 +222,6 @@ int RunParallelSearch(const char* specText, const char* exprText, SearchOptions 
         ArenaEnd(&workers[i].arena);
     }
     Platform->release(workers);
-    OrderedEnd(&out);
+    OrderedEnd(out);
     return result;
 }

@@ -64,13 +64,13 @@ struct Worker {
     OrderedOutput* out = nullptr;
     FileScan scan = {};
     size_t file = 0;
-    Arena arena = {};
-    std::atomic<OrderedEntry*> entry{nullptr};
+    Arena* arena = nullptr;
+    std::atomic<OrderedWork*> entry{nullptr};
     std::atomic<bool> go{false}, done{false};
     std::thread thread;
 
     void Run() {
-        OrderedEntry* taken = OrderedNext(out, &arena, nullptr);
+        OrderedWork* taken = OrderedNext(out, arena, nullptr);
         entry = taken;
         while (!go) std::this_thread::yield();
         int rc = scan.rc;
@@ -92,7 +92,7 @@ struct Worker {
         }
         done = true;
         // The run closes once every turn has come: no entry is left to take.
-        EXPECT_EQ(OrderedNext(out, &arena, taken), nullptr);
+        EXPECT_EQ(OrderedNext(out, arena, taken), nullptr);
     }
 };
 
@@ -146,17 +146,17 @@ TEST(OrderedOutput, WritesEachFileInTurnWhateverOrderItsWorkerEndsIn) {
         Output output;
         output.refuseFrom = c.refuseFrom;
         OrderedShell shell = {Format, Write, Label, Pump, Stopped, &output};
-        OrderedOutput out;
+        OrderedOutput* out = nullptr;
         ASSERT_EQ(OrderedBegin(&out, &shell), 0);
         std::vector<Worker> workers(c.files.size());
         for (size_t i = 0; i < workers.size(); i++) {
             Worker& w = workers[i];
-            w.out = &out;
+            w.out = out;
             w.scan = c.files[i];
             w.file = i;
             ASSERT_EQ(ArenaBegin(&w.arena), 0);
             std::string path = "f" + std::to_string(i);
-            ASSERT_EQ(OrderedHandFile(&out, path.c_str(), nullptr, 0, 0), RC_NO_MATCH);
+            ASSERT_EQ(OrderedHandFile(out, path.c_str(), nullptr, 0, 0), RC_NO_MATCH);
             // Taken before the next is handed over, it is an entry of its own.
             w.thread = std::thread(&Worker::Run, &w);
             while (!w.entry) std::this_thread::yield();
@@ -164,7 +164,7 @@ TEST(OrderedOutput, WritesEachFileInTurnWhateverOrderItsWorkerEndsIn) {
             if ((int)i == c.walkLineAfter) {
                 ResultValues line;
                 SetPathResult(&line, RESULT_LISTED, "walk line", "");
-                ASSERT_EQ(OrderedWalkLine(&out, &line), 0);
+                ASSERT_EQ(OrderedWalkLine(out, &line), 0);
             }
         }
         for (size_t file : c.endOrder) {
@@ -175,12 +175,12 @@ TEST(OrderedOutput, WritesEachFileInTurnWhateverOrderItsWorkerEndsIn) {
         }
         char error[ERROR_TEXT_SIZE] = "";
         uint32_t found = 0xDEADu;
-        EXPECT_EQ(OrderedFinish(&out, 0, error, &found), c.rc);
+        EXPECT_EQ(OrderedFinish(out, 0, error, &found), c.rc);
         for (Worker& w : workers) {
             w.thread.join();
             ArenaEnd(&w.arena);
         }
-        OrderedEnd(&out);
+        OrderedEnd(out);
         EXPECT_EQ(output.lines, c.written);
         EXPECT_EQ(std::string(error), c.error);
         EXPECT_EQ(found, c.found);
