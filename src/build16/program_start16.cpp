@@ -32,3 +32,10 @@ INT_PTR OpenAssociated(HWND window, const char* path) {
         if (*p == ' ') return START_NO_ASSOCIATION;
     return StartProgram(window, FoundProgram, path);
 }
+
+// The 16-bit edition looks for an editor in the Windows and system
+// directories only: it does not read its environment.
+int ReadProgramSearchPath(char* buffer, unsigned size) {
+    if (size > 0) buffer[0] = '\0';
+    return 0;
+}

@@ -7,14 +7,17 @@
 // exported entries and the table through which the adapter finds them.
 #include "engine/shell_link.h"
 #include "resources/resource_ids.h"
+#include "shell/editor.h"
 #include "shell/shell.h"
 
 extern "C" {
 // thunks16.asm: the exported entries, which call the two routines below.
 void MainDialogEntry(void);
 void AboutDialogEntry(void);
+void EditorDialogEntry(void);
 int MainDialog16(unsigned window, unsigned message, unsigned wParam, unsigned long lParam);
 int AboutDialog16(unsigned window, unsigned message, unsigned wParam, unsigned long lParam);
+int EditorDialog16(unsigned window, unsigned message, unsigned wParam, unsigned long lParam);
 }
 
 // A new dialog procedure of the shell takes a row in this table, a routine
@@ -23,6 +26,7 @@ int AboutDialog16(unsigned window, unsigned message, unsigned wParam, unsigned l
 const DialogEntry16 DialogEntries16[] = {
     {MainDialogProc, MainDialogEntry},
     {AboutDialogProc, AboutDialogEntry},
+    {EditorDialogProc, EditorDialogEntry},
 };
 const unsigned DialogEntryCount16 = sizeof DialogEntries16 / sizeof DialogEntries16[0];
 
@@ -34,6 +38,11 @@ extern "C" int MainDialog16(unsigned window, unsigned message, unsigned wParam, 
 extern "C" int AboutDialog16(unsigned window, unsigned message, unsigned wParam, unsigned long lParam) {
     if (IsControlNotification(message, lParam)) return FALSE;
     return (int)AboutDialogProc((HWND)window, (UINT)message, (WPARAM)wParam, (LPARAM)lParam);
+}
+
+extern "C" int EditorDialog16(unsigned window, unsigned message, unsigned wParam, unsigned long lParam) {
+    if (IsControlNotification(message, lParam)) return FALSE;
+    return (int)EditorDialogProc((HWND)window, (UINT)message, (WPARAM)wParam, (LPARAM)lParam);
 }
 
 static int OpenTrawlex16(HINSTANCE instance, const char* commandTail, int show, int* exitCode) {

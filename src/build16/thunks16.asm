@@ -1,5 +1,5 @@
 ; One bridge per Windows routine that the 16-bit edition calls (see
-; thunks16.inc for the argument kinds), and the exported entries of the two
+; thunks16.inc for the argument kinds), and the exported entries of the
 ; dialog procedures. Ordinals are the modules' export numbers.
 BITS 16
 %include "thunks16.inc"
@@ -17,6 +17,7 @@ IMPORT GlobalFree,         M_KERNEL, 17,  w
 IMPORT GlobalLock,         M_KERNEL, 18,  w
 IMPORT GlobalUnlock,       M_KERNEL, 19,  w
 IMPORT GetWindowsDirectory, M_KERNEL, 134, p, w
+IMPORT GetSystemDirectory, M_KERNEL, 135, p, w
 IMPORT WinExec,            M_KERNEL, 166, p, w
 
 ; USER: the results list's menu, its keys and the clipboard
@@ -87,3 +88,4 @@ IMPORT Ctl3dAutoSubclass,  M_CTL3D, 16,   w
 ; The dialog procedures' entries, exported by these ordinals.
 DIALOG_CALLBACK MainDialogEntry, MainDialog16, 1
 DIALOG_CALLBACK AboutDialogEntry, AboutDialog16, 2
+DIALOG_CALLBACK EditorDialogEntry, EditorDialog16, 3

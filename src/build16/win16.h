@@ -65,6 +65,7 @@ enum {
     CB_GETLBTEXTLEN = 0x0409,
     CB_SETEDITSEL = 0x0402,
     CB_ERR = -1,
+    EM_LIMITTEXT = 0x0415,
     LB_GETTEXT = 0x040A,
     MB_OKCANCEL = 0x0001,
     MB_ICONEXCLAMATION = 0x0030,
@@ -176,6 +177,7 @@ HGLOBAL GlobalFree(HGLOBAL block);
 FARPTR GlobalLock(HGLOBAL block);
 BOOL GlobalUnlock(HGLOBAL block);
 UINT GetWindowsDirectory(LPSTR buffer, UINT size);
+UINT GetSystemDirectory(LPSTR buffer, UINT size);
 HINSTANCE WinExec(LPCSTR commandLine, UINT show);
 // USER: the results list's menu, its keys and the clipboard
 void ClientToScreen(HWND window, POINT16* point);

@@ -31,7 +31,7 @@ enum {
     // The results' path table and clipboard text: global blocks of this
     // size, at most this many of each kind per search.
     RESULT_BLOCK_SIZE = 32768,
-    RESULT_BLOCK_LIMIT = 32,
+    RESULT_BLOCK_LIMIT = 48,
     // No folder view to open with a file selected; a program's command line
     // takes a path as it is (short names hold no blanks and no quotes).
     EDITION_OPENS_FOLDERS = 0,
@@ -42,7 +42,12 @@ enum {
     LIST_READABLE_LINES = 65536,
     // Files are in the ANSI code page: bytes as they are, marks included
     // (a decoder's stage would not fit the data segment beside the scan buffer).
-    EDITION_DECODES_TEXT = 0
+    EDITION_DECODES_TEXT = 0,
+    // The editor's command line as the user writes it, and the arguments
+    // composed from it: a program's command tail holds 127 characters.
+    EDITOR_COMMAND_SIZE = 128,
+    EDITOR_ARGUMENTS_LIMIT = 127,
+    PROGRAM_SEARCH_PATH_SIZE = 1   // the edition reads no PATH
 };
 // A walk level's texts are in its stack frame, measured with the stack.
 #define WALK_LEVEL_ON_HEAP 0
@@ -88,11 +93,14 @@ enum {
     // More than a path of MAX_PATH characters can nest: no limit in practice.
     WALK_DEPTH_LIMIT = MAX_PATH,
     RESULT_BLOCK_SIZE = 65536,
-    RESULT_BLOCK_LIMIT = 512,
+    RESULT_BLOCK_LIMIT = 768,
     EDITION_OPENS_FOLDERS = 1,
     EDITION_QUOTES_ARGUMENTS = 1,
     LIST_READABLE_LINES = 0x7FFFFFFF,
-    EDITION_DECODES_TEXT = 1
+    EDITION_DECODES_TEXT = 1,
+    EDITOR_COMMAND_SIZE = 520,
+    EDITOR_ARGUMENTS_LIMIT = 1023,
+    PROGRAM_SEARCH_PATH_SIZE = 8192
 };
 #define WALK_LEVEL_ON_HEAP 0
 

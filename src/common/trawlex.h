@@ -9,7 +9,8 @@
 
 // SearchOptions bits. The first seven come from switches and check boxes;
 // OPT_NAME_MATCH and OPT_NESTED are internal to the engine; OPT_RAW_BYTES
-// (files read as bytes even after a byte order mark) is the console's.
+// (files read as bytes even after a byte order mark) is the console's, and
+// OPT_COUNT_LINES the dialog shell's.
 enum {
     OPT_ALL_LINES = 0x01,
     OPT_CASE_SENSITIVE = 0x02,
@@ -20,7 +21,10 @@ enum {
     OPT_NAME_MATCH = 0x40,
     OPT_GO = 0x80,
     OPT_NESTED = 0x100,
-    OPT_RAW_BYTES = 0x200
+    OPT_RAW_BYTES = 0x200,
+    // Lines are counted as for OPT_LINE_NUMBERS, but not shown: the dialog
+    // shell keeps each line's number to open the file at.
+    OPT_COUNT_LINES = 0x400
 };
 
 // ErrorCode N selects the N-th message of the message table.

@@ -199,7 +199,7 @@ int ScanFill(void* context, ReadState* rs) {
     int result = FillBuffer(scan, rs);
     if (rs->bytes_read < before) scan->beyond_offsets = 1;
     if (result != 0) return result;
-    if (continues_cut_line && (scan->options & OPT_LINE_NUMBERS)) rs->line_number--;
+    if (continues_cut_line && (scan->options & (OPT_LINE_NUMBERS | OPT_COUNT_LINES))) rs->line_number--;
     if ((scan->options & OPT_FAST_RESPONSE) && !Pump(scan, PUMP_DRAIN)) return Stopped(scan);
     return 0;
 }

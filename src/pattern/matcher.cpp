@@ -198,7 +198,7 @@ MatchPlan PlanRun(const PatternElement* elements, int count, unsigned options, i
     MatchPlan plan;
     plan.name_mode = name_mode;
     plan.case_sensitive = (options & OPT_CASE_SENSITIVE) != 0;
-    plan.line_numbers = (options & OPT_LINE_NUMBERS) != 0;
+    plan.line_numbers = (options & (OPT_LINE_NUMBERS | OPT_COUNT_LINES)) != 0;
     plan.all_lines = (options & OPT_ALL_LINES) != 0;
     plan.compare = plan.case_sensitive ? CompareExact : CompareFolded;
     plan.anchored = !name_mode && IsAnchoredLiteral(elements, count, plan.case_sensitive);

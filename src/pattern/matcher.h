@@ -19,7 +19,7 @@ struct ReadState {
     EdInt front_carry;            // bytes the last refill carried to the front
     EdInt tail_carry;             // bytes after text_end that the next refill carries
     unsigned char* text_end;      // LF of the region's last complete line
-    uint32_t line_number;         // first line 1; exact only with OPT_LINE_NUMBERS
+    uint32_t line_number;         // first line 1; exact only with OPT_LINE_NUMBERS or OPT_COUNT_LINES
     unsigned char* pos;
     unsigned char* line_start;
     unsigned char* line_end;

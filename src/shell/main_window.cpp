@@ -113,7 +113,9 @@ static void OnSearch(HWND window) {
     PumpMessages(0);
 
     ErrorText[0] = '\0';
-    int result = RunSearch(FileSpecText, ExpressionText, CurrentOptions, &FilesFound, ErrorText);
+    // Every line's number is counted, shown or not: a result opens in the editor at its line.
+    int result = RunSearch(FileSpecText, ExpressionText, (SearchOptions)(CurrentOptions | OPT_COUNT_LINES),
+                           &FilesFound, ErrorText);
     EndResults();
     if (result > 0) ShowError(result, ErrorText);
 

@@ -10,3 +10,12 @@ INT_PTR OpenAssociated(HWND window, const char* path) {
 INT_PTR StartProgram(HWND window, const char* program, const char* arguments) {
     return (INT_PTR)ShellExecute(window, OPEN_VERB, program, arguments, NULL, SW_SHOWNORMAL);
 }
+
+int ReadProgramSearchPath(char* buffer, unsigned size) {
+    DWORD length = GetEnvironmentVariable("PATH", buffer, size);
+    if (length == 0 || length >= size) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    return 1;
+}

@@ -21,4 +21,8 @@ INT_PTR OpenAssociated(HWND window, const char* path);
 // arguments `arguments`, already quoted as that program reads them.
 INT_PTR StartProgram(HWND window, const char* program, const char* arguments);
 
+// The program search path (the PATH variable) into `buffer`; 0 when the
+// edition reads none or it does not fit.
+int ReadProgramSearchPath(char* buffer, unsigned size);
+
 #endif

@@ -15,6 +15,7 @@
 #include "common/text_format.h"
 #include "resources/resource_ids.h"
 #include "shell/clipboard.h"
+#include "shell/editor.h"
 #include "shell/large_block.h"
 #include "shell/program_start.h"
 #include "shell/result_paths.h"
@@ -35,6 +36,7 @@ namespace {
 #define MENU_COPY_LINE_TEXT "&Copy line\tCtrl+C"
 #define MENU_COPY_ALL_TEXT "Copy &all results"
 #define MENU_SAVE_ALL_TEXT "&Save results..."
+#define MENU_EDITOR_TEXT "&Editor..."
 
 #define SAVE_TITLE "Save results"
 #define SAVE_FILTER "Text Files (*.txt)\0*.txt\0All Files\0" ALL_FILES_PATTERN "\0"
@@ -169,6 +171,10 @@ void OpenLine(HWND window, int line, int folder) {
     }
     if (folder) {
         StartWithPath(window, EXPLORER_NAME, SELECT_SWITCH, Texts.full);
+        return;
+    }
+    if (EditorInUse()) {
+        OpenInEditor(window, Texts.full, info.line);
         return;
     }
     if (IsProgramType(Texts.full)) {
@@ -376,6 +382,8 @@ void ShowMenu(HWND window, int x, int y) {
     AppendMenu(menu, allItem, CMD_COPY_ALL, MENU_COPY_ALL_TEXT);
     AppendMenu(menu, MF_SEPARATOR, 0, NULL);
     AppendMenu(menu, allItem, CMD_SAVE_ALL, MENU_SAVE_ALL_TEXT);
+    AppendMenu(menu, MF_SEPARATOR, 0, NULL);
+    AppendMenu(menu, MF_STRING, CMD_EDITOR, MENU_EDITOR_TEXT);
     POINT at;
     at.x = x;
     at.y = y;
@@ -419,6 +427,9 @@ int RunResultCommand(HWND window, unsigned command) {
         return 1;
     case CMD_SAVE_ALL:
         SaveAllLines(window);
+        return 1;
+    case CMD_EDITOR:
+        ShowEditorDialog(window);
         return 1;
     }
     return 0;

@@ -15,7 +15,8 @@ enum {
     CMD_OPEN_FOLDER = 302,
     CMD_COPY_LINE = 303,
     CMD_COPY_ALL = 304,
-    CMD_SAVE_ALL = 305
+    CMD_SAVE_ALL = 305,
+    CMD_EDITOR = 306
 };
 
 // Carries out a command of the list's menu; 0 when `command` is none of them.

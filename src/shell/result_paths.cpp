@@ -13,7 +13,7 @@
 namespace {
 
 enum {
-    LINE_RECORD_SIZE = 8,
+    LINE_RECORD_SIZE = 12,
     LINES_PER_BLOCK = RESULT_BLOCK_SIZE / LINE_RECORD_SIZE,
     TEXT_LENGTH_SIZE = 2,
     // A text block holds whole paths: its free room must take the longest.
@@ -29,17 +29,18 @@ static_assert((unsigned long)RESULT_BLOCK_LIMIT <= 0xFFFFul, "a text block's num
 enum { FLAG_OPENABLE = 1 };
 
 // A line record: where its path is (text block << 16 | offset, or NO_PATH),
-// where the list's text shows it (a list line is shorter than 256 bytes),
-// and its flags.
+// the file's line it stands for, where the list's text shows the path (a
+// list line is shorter than 256 bytes), and its flags.
 struct LineRecord {
     uint32_t path;
+    uint32_t line;
     uint8_t shown_start;
     uint8_t shown_end;
     uint8_t flags;
     uint8_t unused;
 };
 static_assert(RESULT_LINE_SIZE <= 256, "a span of a list line fits a byte");
-static_assert(sizeof(LineRecord) == LINE_RECORD_SIZE, "line records are 8 bytes");
+static_assert(sizeof(LineRecord) == LINE_RECORD_SIZE, "line records are 12 bytes");
 
 struct PathTable {
     LargeBlock lines[RESULT_BLOCK_LIMIT];
@@ -52,6 +53,19 @@ struct PathTable {
 };
 
 PathTable Table = {{}, {}, 0, 0, 0, NO_PATH, {0}};
+
+uint32_t LineOf(const ResultValues* result) {
+    switch (result->kind) {
+    case RESULT_MATCH:
+    case RESULT_FILE_MATCH:
+        return result->line_number;
+    case RESULT_FILE_HEADER:
+    case RESULT_LISTED:
+    case RESULT_NO_MATCH:
+        return 1;
+    }
+    return 0;
+}
 
 int IsOpenable(int kind) {
     return kind == RESULT_MATCH || kind == RESULT_FILE_HEADER || kind == RESULT_FILE_MATCH ||
@@ -98,7 +112,7 @@ int KeepResultPath(const ResultValues* result, const ResultSpans* shown) {
         if (block == RESULT_BLOCK_LIMIT) return ERR_LIST_FULL;
         if (!LargeBlockAlloc(&Table.lines[block], RESULT_BLOCK_SIZE)) return ERR_LIST_FULL;
     }
-    LineRecord record = {NO_PATH, 0, 0, 0, 0};
+    LineRecord record = {NO_PATH, LineOf(result), 0, 0, 0, 0};
     if (shown->path_start < shown->path_end && shown->path_end < RESULT_LINE_SIZE) {
         record.shown_start = (uint8_t)shown->path_start;
         record.shown_end = (uint8_t)shown->path_end;
@@ -119,7 +133,10 @@ int KeepResultPath(const ResultValues* result, const ResultSpans* shown) {
         // A path longer than the walk's own never comes; it would be kept as no path.
     }
     if (record.path != NO_PATH && IsOpenable(result->kind)) record.flags |= FLAG_OPENABLE;
-    if (record.path == NO_PATH) record.shown_start = record.shown_end = 0;
+    if (record.path == NO_PATH) {
+        record.shown_start = record.shown_end = 0;
+        record.line = 0;
+    }
     LargeBlockPut(&Table.lines[block], slot * LINE_RECORD_SIZE, &record, LINE_RECORD_SIZE);
     Table.lineCount++;
     return 0;
@@ -149,6 +166,7 @@ int ReadResultPath(unsigned line, char* path, unsigned size, ResultLineInfo* inf
     info->has_path = 0;
     info->openable = 0;
     info->shown_start = info->shown_end = 0;
+    info->line = 0;
     if (line >= Table.lineCount) return 0;
     LineRecord record;
     LargeBlockGet(&Table.lines[line / LINES_PER_BLOCK], (line % LINES_PER_BLOCK) * LINE_RECORD_SIZE, &record,
@@ -165,5 +183,6 @@ int ReadResultPath(unsigned line, char* path, unsigned size, ResultLineInfo* inf
     info->openable = (record.flags & FLAG_OPENABLE) != 0;
     info->shown_start = record.shown_start;
     info->shown_end = record.shown_end;
+    info->line = record.line;
     return 1;
 }

@@ -18,6 +18,9 @@ struct ResultLineInfo {
     // Where the list's text shows the (fitted) path; an empty span for a
     // line that shows none, such as an indented line under its header.
     unsigned shown_start, shown_end;
+    // The file's line that the list line stands for: a match's own, 1 for a
+    // header, a listed path or a file without a match, 0 for none.
+    uint32_t line;
 };
 
 // Records the path of the line `result` is about to add, whose list text

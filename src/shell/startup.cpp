@@ -4,6 +4,7 @@
 // edition shares with it is in startup_common.cpp.
 #include "engine/shell_link.h"
 #include "resources/resource_ids.h"
+#include "shell/editor.h"
 #include "shell/shell.h"
 
 int IsWindows95;
@@ -68,6 +69,8 @@ static void ResetShellValues(void) {
     ErrorText[0] = '\0';
     CurrentOptions = 0;
     IsWindows95 = 0;
+    Editor.command[0] = '\0';
+    Editor.use = 0;
     SearchState.searching = 0;
     SearchState.stop_requested = 0;
     SearchState.close_pending = 0;

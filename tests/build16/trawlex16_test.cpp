@@ -640,6 +640,68 @@ TEST_F(Trawlex16, OpenFromALineAndAFileRemovedSinceTheSearch) {
     RegDeleteTreeA(HKEY_CLASSES_ROOT, "TrawlexTest16.Open");
 }
 
+// The user's editor, named in the Editor dialog: a line opens there at its
+// line, the path as a short name needs no quotes; a command whose program
+// is not a full path or a name in the Windows directories gets a box.
+TEST_F(Trawlex16, EditorOpensALineAtItsLine) {
+    std::string dir = MakeFixtureDir("e");
+    WriteText(dir + "\\HIT.TXT", "nothing\nhello\n");
+    std::string record = dir + "\\RECORD.OUT";
+    SetEnvironmentVariableA("TRAWLEX_OPEN_RECORD", record.c_str());
+    char recorder[MAX_PATH] = "";
+    GetShortPathNameA(WindowsPath(OPEN_RECORDER_PATH).c_str(), recorder, sizeof recorder);
+    ASSERT_NE(recorder[0], '\0');
+    std::vector<std::string> lines = Search("hello HIT.TXT", dir);
+    ASSERT_EQ(lines, (std::vector<std::string>{"HIT.TXT:  hello"}));
+    HWND main = MainWindow();
+    HWND list = GetDlgItem(main, kResults);
+    char full[MAX_PATH] = "";
+    GetFullPathNameA((dir + "\\HIT.TXT").c_str(), sizeof full, full, NULL);
+
+    struct Case {
+        std::string command;
+        std::string recorded;   // "" when a box is shown instead
+        std::string box;
+    } cases[] = {
+        {std::string(recorder) + " -n%line% %path%", "-n2\n" + std::string(full) + "\n", ""},
+        {"OPEN_R~1.EXE %path%", "", "The editor's program was not found: \"OPEN_R~1.EXE\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        PickFromMenu(process_.dwProcessId, main, 0, 'e');
+        HWND editor = WaitForWindow(process_.dwProcessId, "Editor", 30000);
+        ASSERT_NE(editor, (HWND)NULL) << "no Editor dialog";
+        SetWindowTextA(GetDlgItem(editor, 242), c.command.c_str());
+        SendMessageA(GetDlgItem(editor, 244), BM_SETCHECK, BST_CHECKED, 0);
+        PostMessageA(editor, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(editor); }, 10000));
+        DoubleClickLine(list, 0);
+        if (c.recorded.empty()) {
+            HWND box = WaitForWindow(process_.dwProcessId, kVersion, 15000);
+            ASSERT_NE(box, (HWND)NULL) << "no message box";
+            EXPECT_EQ(StaticText(box), c.box);
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+            EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); }, 10000));
+            EXPECT_FALSE(FileThere(record));
+            continue;
+        }
+        EXPECT_TRUE(WaitUntil([&] { return FileThere(record); }, 15000)) << "the recorder did not run";
+        std::string recorded;
+        WaitUntil([&] {
+            HANDLE f = CreateFileA(record.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+            if (f == INVALID_HANDLE_VALUE) return false;
+            char text[512] = "";
+            DWORD got = 0;
+            ReadFile(f, text, sizeof text - 1, &got, NULL);
+            CloseHandle(f);
+            recorded.assign(text, got);
+            return true;
+        }, 5000);
+        EXPECT_EQ(Lower(recorded), Lower(c.recorded));
+        DeleteFileA(record.c_str());
+    }
+}
+
 // A type without an association opens in Notepad (the real one, by its
 // full path), which the test then closes.
 TEST_F(Trawlex16, UnassociatedFileOpensInNotepad) {
@@ -967,7 +1029,7 @@ TEST(Trawlex16Image, AsksForWhatTheProgramNeeds) {
 
     // The dialog procedures' entries, and the far calls that hand them out
     // through procedure instances and set up the 16-bit CTL3D.
-    EXPECT_EQ(m.entries.size(), 2u);
+    EXPECT_EQ(m.entries.size(), 3u);
     for (const RdEntry& e : m.entries) EXPECT_EQ(e.flags & 1, 1u) << "entry " << e.ordinal << " exported";
     auto imported = [&](const char* module, unsigned ordinal) {
         for (const RdSegment::Reloc& r : m.segments[0].relocs)
@@ -1100,7 +1162,7 @@ TEST(Trawlex16Image, DialogsMatchThe32BitEditionControlByControl) {
     bool icon = false;
     for (const RdResource& r : m.resources) icon = icon || (r.type == 14 && r.id == 101);
     EXPECT_TRUE(icon) << "icon 101";
-    for (int id : {102, 103}) {
+    for (int id : {102, 103, 104}) {
         SCOPED_TRACE("dialog " + std::to_string(id));
         const RdResource* found = nullptr;
         for (const RdResource& r : m.resources)

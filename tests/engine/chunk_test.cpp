@@ -90,6 +90,25 @@ TEST_F(ChunkTest, BothPiecesOfACutLineAndTheLinesAfterItKeepTheFileLineNumbers) 
     }
 }
 
+// Lines counted without showing their numbers (for the dialog shell, which
+// opens a file at its line) are the lines of a search without numbers, each
+// carrying the number a numbered search shows, past a cut line too.
+TEST_F(ChunkTest, CountedLinesCarryTheNumbersTheyDoNotShow) {
+    const std::string cut_line = "FIRST" + std::string(40000, 'x') + "SECOND";
+    tree.File("cut.txt", Filler(SCAN_CHUNK + 501) + cut_line + "\nAFTER\n\nEND\n");
+    const uint32_t line = (uint32_t)FillerLines(SCAN_CHUNK + 501) + 1;
+    const unsigned options = OPT_ALL_LINES | OPT_CASE_SENSITIVE;
+    for (unsigned limit : kReadLimits) {
+        SCOPED_TRACE(limit);
+        Knobs knobs;
+        knobs.faults.read_limit = limit;
+        SearchResult plain = Search("cut.txt", "[FSAE][IENF][RCDT]", options, knobs);
+        SearchResult counted = Search("cut.txt", "[FSAE][IENF][RCDT]", options | OPT_COUNT_LINES, knobs);
+        EXPECT_EQ(counted.lines, plain.lines);
+        EXPECT_EQ(counted.numbers, (std::vector<uint32_t>{0, line, line, line + 1, line + 3}));
+    }
+}
+
 TEST_F(ChunkTest, AnEmptyLineLastInAChunkIsTriedAndCounted) {
     const size_t before = SCAN_CHUNK - 4;
     tree.File("e.txt", Filler(before) + "gh\n" + "\n" + "after\n");

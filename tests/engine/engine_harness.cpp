@@ -22,6 +22,7 @@ SearchResult Search(const std::string& specText, const std::string& exprText, un
 
     result.error = errorText;
     result.lines = Shell().results;
+    result.numbers = Shell().result_numbers;
     result.labels = Shell().labels;
     result.yields = Shell().yields;
     result.line_yields = Shell().line_yields;

@@ -27,6 +27,7 @@ struct SearchResult {
     uint32_t count = 0;
     std::string error;                  // ErrorText after the run
     std::vector<std::string> lines;     // result lines
+    std::vector<uint32_t> numbers;      // the line number each result line carries
     std::vector<std::string> labels;    // current-file label texts
     long yields = 0;                    // of every mode
     long line_yields = 0;               // inside a file, after a line

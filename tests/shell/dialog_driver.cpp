@@ -17,6 +17,7 @@ ListProbe Probe;
 #define OPEN_DIALOG_TITLE "Select a file or directory"
 #define SAVE_DIALOG_TITLE "Save results"
 #define ABOUT_CAPTION "About TRAWLEX"
+#define EDITOR_CAPTION "Editor"
 #define CANCEL_STEP "<cancel>"
 #define OPEN_FOLDER_STEP "<open>"
 
@@ -130,6 +131,20 @@ static LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam) {
                 OpenStep = 0;
                 if (Log.openSteps.empty()) Log.openSteps.push_back(CANCEL_STEP);
                 SetTimer(NULL, 0, 10, OpenStepTimer);
+            } else if (caption == EDITOR_CAPTION) {
+                DriverLog::EditorValues shown;
+                shown.command = WindowText(GetDlgItem(window, CTL_EDITOR_COMMAND));
+                shown.use = IsDlgButtonChecked(window, CTL_EDITOR_USE) == BST_CHECKED;
+                Log.editorShown.push_back(shown);
+                if (Log.editorAnswers.empty()) {
+                    PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+                } else {
+                    const DriverLog::EditorValues& answer = Log.editorAnswers.front();
+                    SetDlgItemTextA(window, CTL_EDITOR_COMMAND, answer.command.c_str());
+                    CheckDlgButton(window, CTL_EDITOR_USE, answer.use ? BST_CHECKED : BST_UNCHECKED);
+                    Log.editorAnswers.erase(Log.editorAnswers.begin());
+                    PostMessageA(window, WM_COMMAND, IDOK, 0);
+                }
             } else if (caption == ABOUT_CAPTION) {
                 BoxRecord record;
                 ReadBox(window, &record);

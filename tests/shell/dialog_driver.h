@@ -31,6 +31,14 @@ struct DriverLog {
     std::vector<std::string> openSteps;
     int openDialogs = 0;
     std::string openDirectoryAtEnd;       // current directory just before the last step
+    // The Editor dialog: what it showed each time it opened, and what it is
+    // answered with (the next entry, first first; none: Cancel).
+    struct EditorValues {
+        std::string command;
+        bool use = false;
+    };
+    std::vector<EditorValues> editorShown;
+    std::vector<EditorValues> editorAnswers;
 };
 extern DriverLog Log;
 

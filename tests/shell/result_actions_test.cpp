@@ -511,6 +511,113 @@ TEST_F(ResultActions, SaveResultsToAFileThatCannotBeWrittenSaysSo) {
     EXPECT_EQ(ReadFileText(saved), "") << "the file another program holds is left alone";
 }
 
+// ---------------------------------------------------------------- the editor
+
+// The user's editor, set in the Editor dialog, opens every kind of line at
+// its line: a match's own (counted also when the list shows no numbers), 1
+// for a header, a listed path or a file without a match. The stand-in
+// editor records its arguments.
+TEST_F(ResultActions, EditorOpensEachKindOfLineAtItsLine) {
+    tree_.File("inner dir/spaced.trxopen", "nothing\nhello spaced\n");
+    std::string recorder = ProgramDirectory() + "\\open_recorder.exe";
+    std::string hit = tree_.Path("hit.trxopen");
+    std::string command = "\"" + recorder + "\" -n%line% \"%path%\"";
+    OpenWindow();
+    Log.editorAnswers = {{command, true}};
+    PickFromMenu(0, 'e');
+    ASSERT_EQ(Log.editorShown.size(), 1u);
+    EXPECT_EQ(Log.editorShown[0].command, "");
+    EXPECT_FALSE(Log.editorShown[0].use);
+    struct Case {
+        const char* name;
+        std::function<void()> search;
+        int line;
+        std::string lineStart;
+        std::string opens;
+    } cases[] = {
+        {"match line", [&] { Search("hit.trxopen", "two"); }, 0, "hit.trxopen:  hello two", "-n3\n" + hit},
+        {"header line", [&] { Search("hit.trxopen", "hello", {CTL_ALL_LINES}); }, 0, "hit.trxopen:", "-n1\n" + hit},
+        {"indented line", [&] { Search("hit.trxopen", "hello", {CTL_ALL_LINES}); }, 2, "  hello two",
+         "-n3\n" + hit},
+        {"listed path", [&] { Search("hit.trxopen", ""); }, 0, "hit.trxopen", "-n1\n" + hit},
+        {"no-match line", [&] { Search("miss.trxopen", "hello", {CTL_LIST_NONMATCHING}); }, 0,
+         "miss.trxopen:  ** No match **", "-n1\n" + tree_.Path("miss.trxopen")},
+        {"path with a blank", [&] { Search("\"inner dir\\spaced.trxopen\"", "hello"); }, 0, "inner dir",
+         "-n2\n" + tree_.Path("inner dir\\spaced.trxopen")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.search();
+        Strings lines = ResultLines();
+        ASSERT_LT(c.line, (int)lines.size());
+        ASSERT_EQ(lines[(size_t)c.line].rfind(c.lineStart, 0), 0u) << lines[(size_t)c.line];
+        DoubleClick(c.line);
+        Pump();
+        EXPECT_EQ(Lower(Opened(10000)), Lower(c.opens));
+        EXPECT_TRUE(Log.boxes.empty()) << Log.boxes.size();
+        Log.boxes.clear();
+    }
+
+    // A %path% outside quotes is quoted: the path stays one argument. The menu's Open goes there too.
+    Log.editorAnswers = {{"\"" + recorder + "\" %path% +%LINE%", true}};
+    PickFromMenu(0, 'e');
+    PickFromMenu(0, 'o');
+    EXPECT_EQ(Lower(Opened(10000)), Lower(tree_.Path("inner dir\\spaced.trxopen") + "\n+2"));
+
+    // The dialog shows the setting again; Cancel keeps it; unchecked, Open is
+    // the type's own program again, with the path alone.
+    PickFromMenu(0, 'e');
+    ASSERT_EQ(Log.editorShown.size(), 3u);
+    EXPECT_EQ(Log.editorShown[2].command, "\"" + recorder + "\" %path% +%LINE%");
+    EXPECT_TRUE(Log.editorShown[2].use);
+    Log.editorAnswers = {{command, false}};
+    PickFromMenu(0, 'e');
+    Search("hit.trxopen", "two");
+    DoubleClick(0);
+    Pump();
+    EXPECT_EQ(Lower(Opened(10000)), Lower(hit));
+}
+
+// What the command names is run only as a program file found without the
+// searched tree; what cannot be run safely gets a box and starts nothing.
+TEST_F(ResultActions, EditorCommandsThatCannotRunSafelyAreRefused) {
+    std::string recorder = ProgramDirectory() + "\\open_recorder.exe";
+    ASSERT_TRUE(CopyFileA(recorder.c_str(), tree_.Path("planted.exe").c_str(), FALSE));
+    tree_.File("sub/x.txt", "");
+    ASSERT_TRUE(CopyFileA(recorder.c_str(), tree_.Path("sub\\planted.exe").c_str(), FALSE));
+    tree_.File("run.bat", "echo hello > ran.txt\r\n");
+    std::string hit = tree_.Path("hit.trxopen");
+    std::string many;
+    for (int i = 0; i < 40; i++) many += " %path%";
+    struct Case {
+        std::string command;
+        std::string box;
+    } cases[] = {
+        {"planted.exe %path%", "The editor's program was not found: \"planted.exe\""},
+        {"planted %path%", "The editor's program was not found: \"planted\""},
+        {"sub\\planted.exe %path%", "The editor's program was not found: \"sub\\planted.exe\""},
+        {".\\planted.exe %path%", "The editor's program was not found: \".\\planted.exe\""},
+        {"\"" + tree_.Path("run.bat") + "\" %path%", "The editor's program was not found: \"" + tree_.Path("run.bat") + "\""},
+        {"\"" + recorder + " %path%", "The editor's program was not found: \"\"" + recorder + " %path%\""},
+        {"\"" + recorder + "\"" + many, "The editor's command line is too long for \"" + hit + "\""},
+    };
+    OpenWindow();
+    Search("hit.trxopen", "hello");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        Log.editorAnswers = {{c.command, true}};
+        PickFromMenu(0, 'e');
+        Log.boxes.clear();
+        DoubleClick(0);
+        Pump();
+        ASSERT_EQ(Log.boxes.size(), 1u);
+        EXPECT_EQ(Lower(Log.boxes[0].text), Lower(c.box));
+        EXPECT_EQ(Log.boxes[0].caption, VERSION_TEXT);
+        EXPECT_EQ(Opened(kNoOpenWaitMs), "");
+    }
+    EXPECT_FALSE(FileExists(tree_.Path("ran.txt"))) << "the batch file was run";
+}
+
 // ---------------------------------------------------------------- the menu and keys
 
 TEST_F(ResultActions, MenuOpensFromMouseAndKeysWithItsItems) {
@@ -522,14 +629,16 @@ TEST_F(ResultActions, MenuOpensFromMouseAndKeysWithItsItems) {
                                            {"&Copy line\tCtrl+C", false},
                                            {"Copy &all results", false},
                                            {"", false},
-                                           {"&Save results...", false}};
-    // Before any search: nothing to open or copy.
+                                           {"&Save results...", false},
+                                           {"", false},
+                                           {"&Editor...", false}};
+    // Before any search: nothing to open, copy or save; the editor can be named.
     RightClick(MAKELPARAM(10, 10));
     Pump();
     ASSERT_EQ(MenusSeen.size(), 1u);
     for (const MenuItem& item : MenusSeen[0])
         if (!item.text.empty()) {
-            EXPECT_TRUE(item.grayed) << item.text;
+            EXPECT_EQ(item.grayed, item.text != "&Editor...") << item.text;
         }
 
     Search("hit.trxopen", "hello");

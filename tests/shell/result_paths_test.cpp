@@ -11,7 +11,7 @@
 
 namespace {
 
-const unsigned kLinesPerBlock = RESULT_BLOCK_SIZE / 8;
+const unsigned kLinesPerBlock = RESULT_BLOCK_SIZE / 12;
 
 ResultValues Values(int kind, const char* head, const char* tail = "") {
     ResultValues v = {};
@@ -21,8 +21,10 @@ ResultValues Values(int kind, const char* head, const char* tail = "") {
     return v;
 }
 
-int Keep(int kind, const char* head, const char* tail = "", unsigned start = 0, unsigned end = 0) {
+int Keep(int kind, const char* head, const char* tail = "", unsigned start = 0, unsigned end = 0,
+         uint32_t line = 0) {
     ResultValues v = Values(kind, head, tail);
+    v.line_number = line;
     ResultSpans spans = {start, end, 0, 0, 0, 0};
     return KeepResultPath(&v, &spans);
 }
@@ -59,19 +61,21 @@ TEST_F(ResultPaths, EachKindOfLineRecordsItsPathAndWhetherItOpens) {
         const char* head;
         const char* tail;
         unsigned start, end;   // where the shown text has the path
+        uint32_t number;       // the line number the engine gives
         const char* path;      // what is read back
         bool openable;
+        uint32_t line;         // the file's line it stands for
     } cases[] = {
-        {RESULT_MATCH, "a.txt", "", 0, 5, "a.txt", true},
-        {RESULT_FILE_HEADER, "sub\\b.txt", "", 0, 9, "sub\\b.txt", true},
-        {RESULT_FILE_MATCH, "sub\\b.txt", "", 0, 0, "sub\\b.txt", true},   // no path shown
-        {RESULT_LISTED, "dir\\", "c.txt", 0, 9, "dir\\c.txt", true},
-        {RESULT_NO_MATCH, "d.txt", "", 0, 5, "d.txt", true},
-        {RESULT_NOT_FOUND, "e*.txt", "", 0, 6, "e*.txt", false},
-        {RESULT_UNAVAILABLE, "locked\\", "f.txt", 0, 12, "locked\\f.txt", false},
-        {RESULT_TERMINATED, "", "", 0, 0, "", false},
+        {RESULT_MATCH, "a.txt", "", 0, 5, 70000, "a.txt", true, 70000},
+        {RESULT_FILE_HEADER, "sub\\b.txt", "", 0, 9, 0, "sub\\b.txt", true, 1},
+        {RESULT_FILE_MATCH, "sub\\b.txt", "", 0, 0, 9, "sub\\b.txt", true, 9},   // no path shown
+        {RESULT_LISTED, "dir\\", "c.txt", 0, 9, 0, "dir\\c.txt", true, 1},
+        {RESULT_NO_MATCH, "d.txt", "", 0, 5, 0, "d.txt", true, 1},
+        {RESULT_NOT_FOUND, "e*.txt", "", 0, 6, 0, "e*.txt", false, 0},
+        {RESULT_UNAVAILABLE, "locked\\", "f.txt", 0, 12, 0, "locked\\f.txt", false, 0},
+        {RESULT_TERMINATED, "", "", 0, 0, 0, "", false, 0},
     };
-    for (const Case& c : cases) ASSERT_EQ(Keep(c.kind, c.head, c.tail, c.start, c.end), 0);
+    for (const Case& c : cases) ASSERT_EQ(Keep(c.kind, c.head, c.tail, c.start, c.end, c.number), 0);
     ASSERT_EQ(ResultPathCount(), sizeof cases / sizeof cases[0]);
     for (unsigned i = 0; i < ResultPathCount(); i++) {
         const Case& c = cases[i];
@@ -83,6 +87,7 @@ TEST_F(ResultPaths, EachKindOfLineRecordsItsPathAndWhetherItOpens) {
         EXPECT_EQ(r.info.openable != 0, c.openable);
         EXPECT_EQ(r.info.shown_start, c.start);
         EXPECT_EQ(r.info.shown_end, c.end);
+        EXPECT_EQ(r.info.line, c.line);
     }
     EXPECT_FALSE(ReadLine(ResultPathCount()).exists);
 }

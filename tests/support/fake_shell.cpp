@@ -32,7 +32,10 @@ int ReportResult(const ResultValues* result) {
     ComposeResultLine(result, FIT_RESULT_PATH, line, sizeof line, 0);
     int current = result->kind == RESULT_CURRENT_FILE;
     int code = ReportLine(current ? OUT_CURRENT_FILE : OUT_RESULT, line);
-    if (code == 0 && !current) Shell().result_kinds.push_back(result->kind);
+    if (code == 0 && !current) {
+        Shell().result_kinds.push_back(result->kind);
+        Shell().result_numbers.push_back(result->line_number);
+    }
     return code;
 }
 

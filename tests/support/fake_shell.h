@@ -5,6 +5,8 @@
 #ifndef TRAWLEX_TESTS_SUPPORT_FAKE_SHELL_H
 #define TRAWLEX_TESTS_SUPPORT_FAKE_SHELL_H
 
+#include <stdint.h>
+
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@ struct ShellEvent {
 struct FakeShell {
     std::vector<std::string> results;   // accepted OUT_RESULT lines, in order
     std::vector<int> result_kinds;      // the ResultKind of each accepted line
+    std::vector<uint32_t> result_numbers;   // the line number each accepted line carries
     std::vector<std::string> labels;    // OUT_CURRENT_FILE texts, in order
     std::vector<ShellEvent> events;     // both kinds, in order, refused lines excluded
     long accept_results = -1;           // accept this many result lines, then return 17; -1: all
