@@ -9,6 +9,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <atomic>
+
 #include "common/text_format.h"
 #include "platform/platform.h"
 #include "platform/posix_threads.h"
@@ -29,7 +31,7 @@ struct OrderedEntry : OrderedWork {
     uint64_t turn;
     int kind;
     int state;                 // under the lock
-    int due;                   // its turn has come while it was scanned (atomic access)
+    std::atomic<int> due;      // its turn has come while it was scanned
     int live;                  // its worker writes straight through (the worker's own)
     Arena* arena;
     unsigned start, end;       // its records in the arena
@@ -49,7 +51,7 @@ struct OrderedOutput {
     // Read by every thread for every line: a cache line of their own, away
     // from the lock and what it guards, which change all the time.
     alignas(CACHE_LINE) const OrderedShell* shell;
-    uint64_t end_turn;      // the entry that ended the run, or NO_END (atomic access)
+    std::atomic<uint64_t> end_turn;   // the entry that ended the run, or NO_END
     void* block;            // the record's own block, a cache line larger than the record
 
     alignas(CACHE_LINE) ThreadLock lock;
@@ -93,15 +95,15 @@ const unsigned RECORD_FLAGS = RECORD_COUNTS | RECORD_SILENT;
 OrderedEntry* Slot(OrderedOutput* out, uint64_t turn) { return &out->entries[turn % TURN_SLOTS]; }
 
 int Ended(const OrderedOutput* out) {
-    return __atomic_load_n(&out->end_turn, __ATOMIC_ACQUIRE) != NO_END;
+    return out->end_turn.load(std::memory_order_acquire) != NO_END;
 }
 
 // An entry after the one that ended the run: its lines are never written.
 int Dropped(const OrderedOutput* out, const OrderedEntry* entry) {
-    return entry->turn > __atomic_load_n(&out->end_turn, __ATOMIC_ACQUIRE);
+    return entry->turn > out->end_turn.load(std::memory_order_acquire);
 }
 
-int IsDue(const OrderedEntry* entry) { return __atomic_load_n(&entry->due, __ATOMIC_ACQUIRE); }
+int IsDue(const OrderedEntry* entry) { return entry->due.load(std::memory_order_acquire); }
 
 int Fits(const Arena* arena, unsigned length) {
     return arena->used + RECORD_HEAD + length <= RESULT_BUDGET;
@@ -180,7 +182,7 @@ void Broadcast(OrderedOutput* out) {
 void EndRun(OrderedOutput* out, const OrderedEntry* entry, int rc) {
     out->end_rc = rc;
     CopyText(out->end_error, ERROR_TEXT_SIZE, entry->error);
-    __atomic_store_n(&out->end_turn, entry->turn, __ATOMIC_RELEASE);
+    out->end_turn.store(entry->turn, std::memory_order_release);
     Broadcast(out);
 }
 
@@ -189,7 +191,7 @@ OrderedEntry* NewEntry(OrderedOutput* out, int kind) {
     entry->turn = out->tail++;
     entry->kind = kind;
     entry->state = ENTRY_QUEUED;
-    __atomic_store_n(&entry->due, 0, __ATOMIC_RELAXED);
+    entry->due.store(0, std::memory_order_relaxed);
     entry->live = 0;
     entry->arena = 0;
     entry->start = entry->end = 0;
@@ -234,7 +236,7 @@ void WriteTurns(OrderedOutput* out) {
         OrderedEntry* entry = Slot(out, out->head);
         if (entry->state != ENTRY_DONE) {
             if (entry->kind == ENTRY_FILE && !Ended(out) && !IsDue(entry)) {
-                __atomic_store_n(&entry->due, 1, __ATOMIC_RELEASE);
+                entry->due.store(1, std::memory_order_release);
                 pthread_cond_broadcast(&out->turn);
             }
             return;
@@ -347,7 +349,7 @@ int OrderedBegin(OrderedOutput** result, const OrderedShell* shell) {
 #endif
     out->closing = 0;
     out->sleepers = 0;
-    out->end_turn = NO_END;
+    out->end_turn.store(NO_END, std::memory_order_relaxed);
     out->end_rc = 0;
     out->end_error[0] = '\0';
     out->found = 0;

@@ -10,6 +10,8 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <atomic>
+
 #include "common/text_format.h"
 #include "engine/file_scan.h"
 #include "engine/search_run.h"
@@ -42,7 +44,7 @@ struct Worker {
     int counted;           // that file's first line has been marked
     Arena* arena;
     int fast;              // the run's fast response: a stop ends a scan mid-file
-    unsigned* settled;     // counts the workers whose descriptor tables are their own
+    std::atomic<unsigned>* settled;   // counts the workers whose descriptor tables are their own
     pthread_t thread;
 };
 
@@ -67,7 +69,7 @@ void* WorkerMain(void* argument) {
 #if !defined(TRAWLEX_UNDER_TSAN)
     unshare(CLONE_FILES);   // refused, the worker shares the table: only slower
 #endif
-    __atomic_add_fetch(worker->settled, 1u, __ATOMIC_RELEASE);
+    worker->settled->fetch_add(1u, std::memory_order_release);
     ResultSink sink = {WorkerReport, WorkerPump, worker};
     OrderedWork* entry = 0;
     for (;;) {
@@ -156,7 +158,7 @@ int SearchAlone(const char* specText, const char* exprText, SearchOptions option
 // calling thread, whose handler the console installed; a write to a closed
 // pipe still ends the process by SIGPIPE from whichever thread writes.
 unsigned StartWorkers(Worker* workers, unsigned wanted, OrderedOutput* out, int fast,
-                      unsigned* settled) {
+                      std::atomic<unsigned>* settled) {
     unsigned started = 0;
     for (; started < wanted; started++) {
         Worker* worker = &workers[started];
@@ -190,7 +192,7 @@ int RunParallelSearch(const char* specText, const char* exprText, SearchOptions 
     // Listing alone scans nothing: the walk is the whole work, and its
     // directories are read ahead.
     if (exprText[0] == '\0') {
-        const unsigned NO_WORKERS = 0;
+        const std::atomic<unsigned> NO_WORKERS{0};
         StartReadAhead(ReadersFor(threads), &NO_WORKERS, 0);
         int result = SearchAlone(specText, exprText, options, shell, count, errorText);
         StopReadAhead();
@@ -201,7 +203,8 @@ int RunParallelSearch(const char* specText, const char* exprText, SearchOptions 
     if (OrderedBegin(&out, shell) != 0)
         return SearchAlone(specText, exprText, options, shell, count, errorText);
     Worker* workers = (Worker*)Platform->take(threads * (unsigned)sizeof(Worker));
-    unsigned started = 0, settled = 0;
+    unsigned started = 0;
+    std::atomic<unsigned> settled{0};
     if (workers)
         started = StartWorkers(workers, threads, out, (options & OPT_FAST_RESPONSE) != 0, &settled);
 

@@ -32,6 +32,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
+
 #include "platform/name_list.h"
 #include "platform/platform.h"
 #include "platform/posix_threads.h"
@@ -55,7 +57,7 @@ enum {
 enum { SLOT_FREE = 0, SLOT_READING, SLOT_READY };
 
 struct AheadSlot {
-    int state;         // under the lock; read without it by the waiting walk
+    std::atomic<int> state;   // written under the lock; read without it by the waiting walk
     int passed;        // the walk went past it while it was read: its reader gives it back
     unsigned length;   // of text, separator included
     unsigned bytes;    // of the listing, counted in Ahead.bytes
@@ -88,7 +90,7 @@ struct ReadAheadState {
     int walkWaits;       // the walk waits for a slot being read
     unsigned bytes;
     unsigned slotLimit;   // slots in use at most, below AHEAD_SLOTS when descriptors are few
-    const unsigned* settled;
+    const std::atomic<unsigned>* settled;
     unsigned expected;
     pthread_t reader[READ_AHEAD_READERS_MAX];
     // The slots being read or read, least text first; passed ones are not here.
@@ -277,14 +279,14 @@ void DropLeastSlot() {
     CHECK_LOCK_HELD(&AheadLock);
     AheadSlot* slot = Ahead.slotHeap[0];
     PopSlot();
-    if (slot->state == SLOT_READING) {
+    if (slot->state.load(std::memory_order_relaxed) == SLOT_READING) {
         slot->passed = 1;
         return;
     }
     GiveBackList(slot->list);
     Ahead.bytes -= slot->bytes;
     slot->list = 0;
-    slot->state = SLOT_FREE;
+    slot->state.store(SLOT_FREE, std::memory_order_relaxed);
 }
 
 // Lock held: everything the walk has passed by when it comes to `text`.
@@ -307,8 +309,10 @@ void DropAll() {
 }
 
 AheadSlot* FreeSlot() {
-    for (unsigned i = 0; i < Ahead.slotLimit; i++)
-        if (Ahead.slots[i].state == SLOT_FREE) return &Ahead.slots[i];
+    for (unsigned i = 0; i < Ahead.slotLimit; i++) {
+        AheadSlot* slot = &Ahead.slots[i];
+        if (slot->state.load(std::memory_order_relaxed) == SLOT_FREE) return slot;
+    }
     return 0;
 }
 
@@ -325,13 +329,13 @@ void FinishRead(AheadSlot* slot, NameList* list, AheadNode* node) {
     if (slot->passed) {
         GiveBackList(list);
         if (node) free(node);
-        slot->state = SLOT_FREE;
+        slot->state.store(SLOT_FREE, std::memory_order_relaxed);
         return;
     }
     slot->list = list;
     slot->bytes = list ? ListBytes(list) : 0;
     Ahead.bytes += slot->bytes;
-    __atomic_store_n(&slot->state, SLOT_READY, __ATOMIC_RELEASE);
+    slot->state.store(SLOT_READY, std::memory_order_release);
     if (node) {
         PushNode(node);
         WakeReader();
@@ -343,7 +347,8 @@ void* ReaderMain(void*) {
     pthread_setname_np(pthread_self(), "trawlex-dirs");   // told apart in a profile
     int naps = 0;
     LockTake(&AheadLock);
-    while (!Ahead.ending && __atomic_load_n(Ahead.settled, __ATOMIC_ACQUIRE) < Ahead.expected) NapUnlocked(&AheadLock);
+    while (!Ahead.ending && Ahead.settled->load(std::memory_order_acquire) < Ahead.expected)
+        NapUnlocked(&AheadLock);
     while (!Ahead.ending) {
         AheadSlot* slot = 0;
         if (Ahead.nodeCount > 0 && Ahead.bytes < AHEAD_BYTES_MAX) slot = FreeSlot();
@@ -364,7 +369,7 @@ void* ReaderMain(void*) {
         slot->passed = 0;
         slot->list = 0;
         slot->bytes = 0;
-        slot->state = SLOT_READING;
+        slot->state.store(SLOT_READING, std::memory_order_relaxed);
         PushSlot(slot);
         AdvanceLeast();
         LockGive(&AheadLock);
@@ -383,7 +388,7 @@ void* ReaderMain(void*) {
 
 }  // namespace
 
-void StartReadAhead(unsigned readers, const unsigned* settled, unsigned expected) {
+void StartReadAhead(unsigned readers, const std::atomic<unsigned>* settled, unsigned expected) {
     if (Ahead.running || readers == 0) return;
     Ahead.settled = settled;
     Ahead.expected = expected;
@@ -441,16 +446,16 @@ NameList* TakeAheadList(const char* text, unsigned prefixLength, int* note) {
         DropPassed(text, prefixLength);
         AheadSlot* slot = Ahead.slotCount > 0 ? Ahead.slotHeap[0] : 0;
         if (slot && WalkOrder(slot->text, slot->length, text, prefixLength) == 0) {
-            if (slot->state == SLOT_READING) {
+            if (slot->state.load(std::memory_order_relaxed) == SLOT_READING) {
                 // Only the walk frees a slot, so this one stays while unlocked.
                 LockGive(&AheadLock);
                 for (int yields = 0; yields < YIELDS_BEFORE_SLEEP &&
-                                     __atomic_load_n(&slot->state, __ATOMIC_ACQUIRE) == SLOT_READING;
+                                     slot->state.load(std::memory_order_acquire) == SLOT_READING;
                      yields++)
                     sched_yield();
                 LockTake(&AheadLock);
             }
-            while (slot->state == SLOT_READING) {
+            while (slot->state.load(std::memory_order_relaxed) == SLOT_READING) {
                 Ahead.walkWaits = 1;
                 LockWait(&AheadRead, &AheadLock);
                 Ahead.walkWaits = 0;
@@ -460,7 +465,7 @@ NameList* TakeAheadList(const char* text, unsigned prefixLength, int* note) {
             list = slot->list;
             Ahead.bytes -= slot->bytes;
             slot->list = 0;
-            slot->state = SLOT_FREE;
+            slot->state.store(SLOT_FREE, std::memory_order_relaxed);
             WakeReader();
         } else if (Ahead.nodeCount > 0 && WalkOrder(NodeKey(Ahead.frontier[0]),
                                                     Ahead.frontier[0]->keyLength, text,

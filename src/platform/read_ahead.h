@@ -6,6 +6,8 @@
 #ifndef TRAWLEX_PLATFORM_READ_AHEAD_H
 #define TRAWLEX_PLATFORM_READ_AHEAD_H
 
+#include <atomic>
+
 struct NameList;
 
 enum { READ_AHEAD_READERS_MAX = 8 };
@@ -15,7 +17,7 @@ enum { READ_AHEAD_READERS_MAX = 8 };
 // `*settled` reaches `expected`: threads that take a copy of the descriptor
 // table count themselves there, so that no copy holds a directory of theirs.
 // Stop ends them and gives back every listing read ahead, taken or not.
-void StartReadAhead(unsigned readers, const unsigned* settled, unsigned expected);
+void StartReadAhead(unsigned readers, const std::atomic<unsigned>* settled, unsigned expected);
 void StopReadAhead();
 
 // The layer's side, on the walking thread only.

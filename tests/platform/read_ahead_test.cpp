@@ -6,6 +6,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -108,7 +109,7 @@ protected:
 };
 TempTree* ReadAhead::tree = nullptr;
 
-const unsigned Settled = 0;   // no other thread copies the descriptor table
+const std::atomic<unsigned> Settled{0};   // no other thread copies the descriptor table
 
 bool EnterAll(const std::string&) { return true; }
 // Passes by every subdirectory whose name holds a "c" either way, with all below it.
