@@ -3,11 +3,14 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <stdint.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "platform/platform.h"
 
@@ -36,6 +39,24 @@ int CompareNames(const void* left, const void* right, void* names) {
         if (cx == 0) break;
     }
     return strcmp((const char*)a, (const char*)b);
+}
+
+// A name's sort key: its first eight bytes folded, the first the highest,
+// and zeros past its end (which sorts a name before any longer one that
+// begins with it, as the comparison does).
+struct SortKey {
+    uint64_t key;
+    unsigned offset;
+};
+
+uint64_t FoldedKey(const unsigned char* name) {
+    uint64_t key = 0;
+    int ended = 0;
+    for (int i = 0; i < 8; i++) {
+        if (!ended && name[i] == 0) ended = 1;
+        key = key << 8 | (ended ? 0u : Folded(name[i]));
+    }
+    return key;
 }
 
 // A listing being read: its block, the block's size, the characters used
@@ -110,7 +131,25 @@ void SortNames(NameList* list, unsigned used, unsigned count) {
         name += 1 + (unsigned)strlen(chars + name + 1) + 1;
     }
     list->filled = filled;
-    qsort_r(offsets, filled, sizeof(unsigned), CompareNames, chars);
+    // Each name's first eight folded bytes are its key, taken once, so that
+    // most comparisons are one of two numbers; only names whose keys agree
+    // are compared whole. Without room for the keys the names are sorted
+    // as they are.
+    SortKey* keys = filled > 1 ? (SortKey*)malloc(filled * sizeof(SortKey)) : 0;
+    if (!keys) {
+        qsort_r(offsets, filled, sizeof(unsigned), CompareNames, chars);
+        return;
+    }
+    for (unsigned i = 0; i < filled; i++) {
+        keys[i].key = FoldedKey((const unsigned char*)chars + offsets[i]);
+        keys[i].offset = offsets[i];
+    }
+    std::sort(keys, keys + filled, [chars](const SortKey& a, const SortKey& b) {
+        if (a.key != b.key) return a.key < b.key;
+        return CompareNames(&a.offset, &b.offset, chars) < 0;
+    });
+    for (unsigned i = 0; i < filled; i++) offsets[i] = keys[i].offset;
+    free(keys);
 }
 
 void* TakeThroughLayer(unsigned size) { return Platform->take(size); }

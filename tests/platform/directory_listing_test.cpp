@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,21 @@ void Touch(const std::string& path) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0) << path;
     close(fd);
+}
+
+// The listing's order, by ASCII upper-case folding with ties broken by the
+// raw bytes, for names that agree folded over their first eight bytes and
+// more, that begin with one another, and that differ past the eighth byte
+// only in case or only in a byte above ASCII.
+TEST(DirectoryListing, NamesComeInFoldedOrderWhereverTheyFirstDiffer) {
+    TempTree tree;
+    const std::vector<std::string> sorted = {
+        "A", "a", "ABCDEFGH", "abcdefgh", "ABCDEFGHIJ1", "abcdefghij2", "abcdefgh_",
+        "abcdefgh\xE9", "abcdefgI", "Bz", "b[", "B_"};
+    std::vector<std::string> made = sorted;
+    std::reverse(made.begin(), made.end());
+    for (const std::string& name : made) tree.File("d/" + name, "");
+    EXPECT_EQ(Enumerate(tree.Path("d")).entries, sorted);
 }
 
 // A directory changed a moment ago may change again within the same step of
