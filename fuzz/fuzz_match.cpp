@@ -110,7 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Check(CompareLines(c.pattern, c.text, options), "lines", c);
 
-    unsigned file_options = options;
+    // The reference reads bytes; a text that starts with a byte order mark
+    // would otherwise be decoded by the scan and differ from it for that alone.
+    unsigned file_options = options | OPT_RAW_BYTES;
     if (c.flags & 16) file_options |= OPT_LIST_NONMATCHING;
     if (c.flags & 128) file_options |= OPT_FAST_RESPONSE;
     // Whole reads, and reads cut short anywhere (the scan must read on).
