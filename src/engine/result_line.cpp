@@ -2,6 +2,7 @@
 // the line number and the window of a matching line.
 #include "engine/result_line.h"
 
+#include "common/edition.h"
 #include "common/messages.h"
 #include "common/text_format.h"
 
@@ -22,6 +23,34 @@ void OutPath(OutText* out, const ResultValues* result, const char* suffix, int f
     }
 }
 
+// Bytes of the UTF-8 sequence that `lead` begins; 0 for a byte that begins none.
+int SequenceLength(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+int IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The start of the whole UTF-8 sequence within ls..le that `at` lies inside
+// of, or `at` itself when it begins a character (or the bytes are no UTF-8).
+const unsigned char* SequenceStart(const unsigned char* ls, const unsigned char* le,
+                                   const unsigned char* at) {
+    if (at >= le || !IsContinuation(*at)) return at;
+    for (int back = 1; back <= 3 && at - back >= ls; back++) {
+        const unsigned char* lead = at - back;
+        if (IsContinuation(*lead)) continue;
+        int length = SequenceLength(*lead);
+        if (length <= back || lead + length > le) return at;
+        for (int k = 1; k < length; k++) {
+            if (!IsContinuation(lead[k])) return at;
+        }
+        return lead;
+    }
+    return at;
+}
+
 // The window of at most WINDOW_WIDTH bytes around the match, with "...."
 // where text was left out, a CR before the LF dropped, NUL shown as 0x01.
 void OutShownText(OutText* out, const ShownLine* line, ResultSpans* spans) {
@@ -40,6 +69,13 @@ void OutShownText(OutText* out, const ShownLine* line, ResultSpans* spans) {
         }
         if (line->line_end - start < width) start = line->line_end - width;
         end = start + width;
+        if (EDITION_DECODES_TEXT) {
+            // Never half a UTF-8 character at either edge: the window gives
+            // up the cut character's bytes rather than grow past its width.
+            const unsigned char* lead = SequenceStart(line->line_start, line->line_end, start);
+            if (lead < start) start = lead + SequenceLength(*lead);
+            end = SequenceStart(line->line_start, line->line_end, end);
+        }
     }
     int before = start > line->line_start;
     int after = end < line->line_end;
@@ -48,6 +84,7 @@ void OutShownText(OutText* out, const ShownLine* line, ResultSpans* spans) {
     if (line->ends_at_lf && end == line->line_end && end > start && end[-1] == '\r') end--;
 
     if (before) OutString(out, "....");
+    spans->text_start = out->length;
     // One pass over the shown bytes, cut like OutChars where the room ends.
     unsigned count = (unsigned)(end - start);
     unsigned room = out->size - 1 - out->length;
@@ -72,6 +109,7 @@ void OutShownText(OutText* out, const ShownLine* line, ResultSpans* spans) {
         spans->match_start = base + (unsigned)(shownFrom - start);
         spans->match_end = base + (unsigned)(shownTo - start);
     }
+    spans->text_end = out->length;
     if (after) OutString(out, "....");
 }
 
@@ -96,6 +134,7 @@ int ComposeResultLine(const ResultValues* result, int fit, char* dest, unsigned 
     spans->path_start = spans->path_end = 0;
     spans->number_start = spans->number_end = 0;
     spans->match_start = spans->match_end = 0;
+    spans->text_start = spans->text_end = 0;
     OutText out;
     OutBegin(&out, dest, size);
     switch (result->kind) {

@@ -56,6 +56,7 @@ struct ResultSpans {
     unsigned path_start, path_end;       // the path, without its colon
     unsigned number_start, number_end;   // "[n]"
     unsigned match_start, match_end;     // the match inside the shown window
+    unsigned text_start, text_end;       // the file's text shown, without the markers
 };
 
 enum { FIT_WHOLE_PATH = 0, FIT_RESULT_PATH = 1 };

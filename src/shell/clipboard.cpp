@@ -1,16 +1,33 @@
 // The clipboard's one use by the shell: the text of result lines.
 #include "shell/clipboard.h"
 
-int PutClipboardText(HWND owner, LargeBlock* block) {
+#include "shell/unicode_text.h"
+
+namespace {
+
+// Hands the block over as `format`; 1 when the clipboard took it.
+int Hand(LargeBlock* block, UINT format) {
+    HGLOBAL handle = LargeBlockHandOver(block);
+    // Once the clipboard has taken the handle it is the clipboard's to free.
+    int taken = SetClipboardData(format, handle) != NULL;
+    if (!taken) GlobalFree(handle);
+    return taken;
+}
+
+}  // namespace
+
+int PutClipboardText(HWND owner, LargeBlock* block, LargeBlock* unicode) {
     if (!OpenClipboard(owner)) {
         LargeBlockFree(block);
+        if (unicode) LargeBlockFree(unicode);
         return 0;
     }
     EmptyClipboard();
-    HGLOBAL handle = LargeBlockHandOver(block);
-    // Once the clipboard has taken the handle it is the clipboard's to free.
-    int taken = SetClipboardData(CF_TEXT, handle) != NULL;
-    if (!taken) GlobalFree(handle);
+    int taken = Hand(block, CF_TEXT);
+    // The system would make either form from the other, but an ANSI text
+    // made from the Unicode one, or the reverse, loses what the code page
+    // cannot hold: both are given.
+    if (unicode && unicode->handle) Hand(unicode, CLIPBOARD_UNICODE_TEXT);
     CloseClipboard();
     return taken;
 }

@@ -14,6 +14,7 @@
 #include "shell/result_actions.h"
 #include "shell/result_paths.h"
 #include "shell/shell.h"
+#include "shell/unicode_text.h"
 
 SearchFlags SearchState;
 StartDirectoryRecord StartDirectory;
@@ -64,6 +65,7 @@ static void EnableRunLockedButtons(HWND window, BOOL enable) {
 
 static BOOL OnInitDialog(HWND window) {
     ReadListMetrics(GetDlgItem(window, CTL_RESULTS));
+    if (EDITION_DECODES_TEXT) UseUnicodeList(GetDlgItem(window, CTL_RESULTS));
 
     ReadCurrentDirectory(&StartDirectory.drive, StartDirectory.path, sizeof StartDirectory.path);
     SetDlgItemText(window, CTL_DIRECTORY, StartDirectory.path);

@@ -19,6 +19,7 @@
 #include "shell/large_block.h"
 #include "shell/program_start.h"
 #include "shell/result_paths.h"
+#include "shell/unicode_text.h"
 #include "shell/save_file.h"
 
 namespace {
@@ -72,6 +73,10 @@ struct ActionTexts {
     char full[RESULT_PATH_SIZE];
     char shown[RESULT_LINE_SIZE + 1];
     char line[COPIED_LINE_SIZE];
+    unsigned prefix_length;   // bytes of `line` before what it takes from `shown`
+    unsigned suffix_from;     // the byte of `shown` where that begins
+    // The UTF-16 form of `line`, for an edition that copies Unicode text too.
+    uint16_t wide[EDITION_DECODES_TEXT ? COPIED_LINE_SIZE : 1];
     char program[PROGRAM_PATH_SIZE];
     char argument[PROGRAM_ARGUMENT_SIZE];
     char message[OPEN_MESSAGE_SIZE];
@@ -204,17 +209,17 @@ long CopiedLine(int line, int alone) {
     ReadResultPath((unsigned)line, Texts.path, sizeof Texts.path, &info);
     OutText text;
     OutBegin(&text, Texts.line, sizeof Texts.line);
+    Texts.suffix_from = 0;
     if (info.has_path && info.shown_start < info.shown_end && info.shown_end <= (unsigned)length) {
         OutChars(&text, Texts.shown, info.shown_start);
         OutString(&text, Texts.path);
-        OutString(&text, Texts.shown + info.shown_end);
+        Texts.suffix_from = info.shown_end;
     } else if (alone && info.has_path && info.shown_start == info.shown_end) {
         OutString(&text, Texts.path);
         OutChar(&text, ':');
-        OutString(&text, Texts.shown);
-    } else {
-        OutString(&text, Texts.shown);
     }
+    Texts.prefix_length = text.length;
+    OutString(&text, Texts.shown + Texts.suffix_from);
     return (long)text.length;
 }
 
@@ -234,6 +239,7 @@ struct LinesOut {
     unsigned pending;          // bytes waiting in the piece buffer
     int failed;                // a piece could not be written
     int cut;                   // lines past what the edition reads back were left out
+    int wide;                  // the UTF-16 form of the lines (Unicode clipboard text)
 };
 
 char SavePiece[SAVE_PIECE_SIZE];
@@ -258,6 +264,24 @@ void PutOut(LinesOut* out, const char* text, unsigned count) {
     }
 }
 
+// The line just copied into Texts.line, as UTF-16 into Texts.wide; its units.
+unsigned WideLine(int line, unsigned length) {
+    long units = WideCopiedLine(ResultList(), line, Texts.line, Texts.prefix_length, Texts.shown,
+                                Texts.suffix_from, Texts.wide, COPIED_LINE_SIZE);
+    if (units < 0) units = (long)WideFromAnsi(Texts.line, length, Texts.wide, COPIED_LINE_SIZE);
+    return (unsigned)units;
+}
+
+void PutWide(LinesOut* out, unsigned units) {
+    PutOut(out, (const char*)Texts.wide, units * (unsigned)sizeof Texts.wide[0]);
+}
+
+void PutSeparator(LinesOut* out, int wide) {
+    static const char wideSeparator[] = {'\r', 0, '\n', 0};
+    if (wide) PutOut(out, wideSeparator, sizeof wideSeparator);
+    else PutOut(out, "\r\n", LINE_SEPARATOR_LENGTH);
+}
+
 // Writes the copied text: every line in list order, then the status line,
 // separated by CR LF. Returns the length.
 uint32_t WriteAllLines(LinesOut* out, int count) {
@@ -266,18 +290,41 @@ uint32_t WriteAllLines(LinesOut* out, int count) {
         count = LIST_READABLE_LINES;
         out->cut = 1;
     }
+    const int wide = EDITION_DECODES_TEXT && out->wide;
     for (int i = 0; i < count && !out->failed; i++) {
         long length = CopiedLine(i, 0);
         if (length < 0) continue;
-        if (written++ > 0) PutOut(out, "\r\n", LINE_SEPARATOR_LENGTH);
-        PutOut(out, Texts.line, (unsigned)length);
+        if (written++ > 0) PutSeparator(out, wide);
+        if (wide) PutWide(out, WideLine(i, (unsigned)length));
+        else PutOut(out, Texts.line, (unsigned)length);
     }
     if (StatusLine()) {
-        if (written > 0) PutOut(out, "\r\n", LINE_SEPARATOR_LENGTH);
-        PutOut(out, Texts.shown, TextLength(Texts.shown));
+        if (written > 0) PutSeparator(out, wide);
+        unsigned length = TextLength(Texts.shown);
+        if (wide) PutWide(out, WideFromAnsi(Texts.shown, length, Texts.wide, COPIED_LINE_SIZE));
+        else PutOut(out, Texts.shown, length);
     }
     if (out->file != 0) FlushPiece(out);
     return out->at;
+}
+
+// The UTF-16 form of what CopyToClipboard copies (line `line`, just copied
+// as `length` bytes, or all lines), into a block; none when memory is short,
+// and then the ANSI text goes alone.
+void CopyUnicode(LargeBlock* unicode, int line, unsigned length) {
+    uint32_t units = 0;
+    LinesOut counted = {0, 0, 0, 0, 0, 0, 1};
+    if (line >= 0) units = WideLine(line, length);
+    else units = WriteAllLines(&counted, LineCount()) / sizeof Texts.wide[0];
+    if (!LargeBlockAlloc(unicode, (units + 1) * sizeof Texts.wide[0])) return;
+    if (line >= 0) {
+        LargeBlockPut(unicode, 0, Texts.wide, units * (unsigned)sizeof Texts.wide[0]);
+    } else {
+        LinesOut copied = {unicode, 0, 0, 0, 0, 0, 1};
+        WriteAllLines(&copied, LineCount());
+    }
+    static const uint16_t terminator = 0;
+    LargeBlockPut(unicode, units * sizeof Texts.wide[0], &terminator, sizeof terminator);
 }
 
 void CopyToClipboard(HWND window, int line) {
@@ -290,7 +337,7 @@ void CopyToClipboard(HWND window, int line) {
         }
         length = (uint32_t)copied;
     } else {
-        LinesOut counted = {0, 0, 0, 0, 0, 0};
+        LinesOut counted = {0, 0, 0, 0, 0, 0, 0};
         length = WriteAllLines(&counted, LineCount());
         if (length == 0) {
             MessageBeep(0);
@@ -304,11 +351,14 @@ void CopyToClipboard(HWND window, int line) {
     }
     if (line >= 0) LargeBlockPut(&block, 0, Texts.line, (unsigned)length);
     else {
-        LinesOut copied = {&block, 0, 0, 0, 0, 0};
+        LinesOut copied = {&block, 0, 0, 0, 0, 0, 0};
         WriteAllLines(&copied, LineCount());   // nothing changed the list between the two passes
     }
     LargeBlockPut(&block, length, "", 1);
-    PutClipboardText(window, &block);
+    LargeBlock unicode;
+    unicode.handle = 0;
+    if (EDITION_DECODES_TEXT) CopyUnicode(&unicode, line, (unsigned)length);
+    PutClipboardText(window, &block, &unicode);
 }
 
 // Every line as Copy all gives them, into a file that the Save As dialog
@@ -340,7 +390,7 @@ void SaveAllLines(HWND window) {
         ShowOpenFailure(window, NO_SAVE_TEXT, Texts.save);
         return;
     }
-    LinesOut out = {0, &file, 0, 0, 0, 0};
+    LinesOut out = {0, &file, 0, 0, 0, 0, 0};
     WriteAllLines(&out, count);
     int closed = CloseSaveFile(&file);
     if (out.failed || !closed) {

@@ -17,6 +17,7 @@
 #include "resources/resource_ids.h"
 #include "shell/result_paths.h"
 #include "shell/shell.h"
+#include "shell/unicode_text.h"
 
 int AverageCharWidth;
 unsigned char CharWidths[CHAR_WIDTH_COUNT];
@@ -54,12 +55,15 @@ int LineWasTaken(HWND list) {
 // list's font (the sum of its characters' widths, tabs at the list's default
 // stops), and a margin for the item's inset. From the table, since a system
 // call for every line would cost more than adding it.
-void MeasureLine(const char* text) {
+// A line shown as Unicode counts each UTF-8 character from `utf8_from` on
+// once, by its first byte's width.
+void MeasureLine(const char* text, unsigned utf8_from) {
     int tab = TAB_STOP_CHARACTERS * AverageCharWidth;
     int width = 0;
+    const unsigned char* utf8 = (const unsigned char*)text + utf8_from;
     for (const unsigned char* c = (const unsigned char*)text; *c != '\0'; c++) {
         if (*c == '\t' && tab > 0) width = (width / tab + 1) * tab;
-        else width += CharWidths[*c];
+        else if (c < utf8 || (*c & 0xC0) != 0x80) width += CharWidths[*c];
     }
     width += AverageCharWidth;
     if (width > View.extent) {
@@ -150,21 +154,37 @@ int YieldDrains(int mode) {
 
 void ResultsDrained(void) { View.drained_at = GetTickCount(); }
 
-int ReportLine(int kind, const char* text) {
-    if (kind == OUT_RESULT) {
-        HWND list = View.list;
-        if (!View.frozen) {
-            SendMessage(list, WM_SETREDRAW, FALSE, 0);
-            View.frozen = 1;
-        }
-        LRESULT added = SendMessage(list, LB_ADDSTRING, 0, (LPARAM)text);
-        if ((added == LB_ERR || added == LB_ERRSPACE) && !LineWasTaken(list)) return ERR_LIST_FULL;
-        View.lines++;
-        // The extent only grows during a run, so the scroll range always
-        // reaches the end of the widest line so far.
-        MeasureLine(text);
-        return 0;
+namespace {
+
+// Adds a result line whose file text (UTF-8 when it is valid as such)
+// begins at byte text_start; a line without one has text_start at its end.
+int AddLine(const char* text, unsigned text_start) {
+    HWND list = View.list;
+    if (!View.frozen) {
+        SendMessage(list, WM_SETREDRAW, FALSE, 0);
+        View.frozen = 1;
     }
+    unsigned length = TextLength(text);
+    unsigned utf8_from = length;
+    LRESULT added;
+    if (EDITION_DECODES_TEXT && IsUnicodeText(text, text_start, length)) {
+        added = AddUnicodeLine(list, text, text_start, length);
+        utf8_from = text_start;
+    } else {
+        added = SendMessage(list, LB_ADDSTRING, 0, (LPARAM)text);
+    }
+    if ((added == LB_ERR || added == LB_ERRSPACE) && !LineWasTaken(list)) return ERR_LIST_FULL;
+    View.lines++;
+    // The extent only grows during a run, so the scroll range always
+    // reaches the end of the widest line so far.
+    MeasureLine(text, utf8_from);
+    return 0;
+}
+
+}  // namespace
+
+int ReportLine(int kind, const char* text) {
+    if (kind == OUT_RESULT) return AddLine(text, TextLength(text));
     if (kind == OUT_CURRENT_FILE) {
         CopyText(View.label, sizeof View.label, text);
         View.label_pending = 1;
@@ -183,7 +203,8 @@ int ReportResult(const ResultValues* result) {
     // The termination is shown in any case; as the last line it needs no record.
     int kept = KeepResultPath(result, &spans);
     if (kept != 0 && result->kind != RESULT_TERMINATED) return kept;
-    int code = ReportLine(OUT_RESULT, line);
+    unsigned text_start = spans.text_end > spans.text_start ? spans.text_start : TextLength(line);
+    int code = AddLine(line, text_start);
     if (code != 0 && kept == 0) ForgetLastResultPath();
     return code;
 }

@@ -108,3 +108,52 @@ TEST(ResultLine, WholePathThatDoesNotFitIsCutVisibly) {
 }
 
 }  // namespace
+
+// The window around a match in a long UTF-8 line ends and begins between
+// whole characters: a character that the byte window would cut is left out.
+// Bytes that merely look like UTF-8 (Latin-1) are cut where the bytes fall.
+TEST(ResultLine, AWindowNeverCutsAUtf8CharacterInTwo) {
+    const std::string e = "\xC3\xA9";          // two bytes
+    const std::string euro = "\xE2\x82\xAC";   // three
+    struct Case {
+        std::string before, after;   // around "MATCH", each filled to 200 bytes
+        const char* what;
+    } cases[] = {
+        {std::string(200, 'a'), std::string(200, 'b'), "ASCII"},
+        {"", "", "two-byte characters"},
+        {"", "", "three-byte characters"},
+        {std::string(200, '\xE9'), std::string(200, '\xA9'), "Latin-1 bytes"},
+    };
+    for (int k = 0; k < 200 / 2; k++) {
+        cases[1].before += e;
+        cases[1].after += e;
+    }
+    while (cases[2].before.size() < 200) {
+        cases[2].before += euro;
+        cases[2].after += euro;
+    }
+    for (const Case& c : cases) {
+        const std::string line = c.before + "MATCH" + c.after;
+        ResultValues v = Values(RESULT_FILE_MATCH, (const unsigned char*)line.data(),
+                                (unsigned)line.size(), (unsigned)c.before.size(),
+                                (unsigned)c.before.size() + 5);
+        v.numbered = 0;
+        char out[RESULT_LINE_SIZE];
+        ResultSpans s;
+        ComposeResultLine(&v, 1, out, sizeof out, &s);
+        const std::string text = Part(out, s.text_start, s.text_end);
+        EXPECT_EQ("MATCH", Part(out, s.match_start, s.match_end)) << c.what;
+        EXPECT_LE(text.size(), (size_t)WINDOW_WIDTH) << c.what;
+        EXPECT_GE(text.size(), (size_t)WINDOW_WIDTH - 4) << c.what;
+        EXPECT_NE(line.find(text), std::string::npos) << c.what;
+        const bool utf8 = c.what[0] == 't';
+        if (utf8 && EDITION_DECODES_TEXT) {
+            // The text begins with a lead byte and ends after a whole character.
+            EXPECT_NE((unsigned char)text.front() & 0xC0, 0x80u) << c.what;
+            size_t at = line.find(text) + text.size();
+            EXPECT_NE((unsigned char)line[at] & 0xC0, 0x80u) << c.what;
+        } else {
+            EXPECT_EQ(text.size(), (size_t)WINDOW_WIDTH) << c.what;
+        }
+    }
+}

@@ -227,6 +227,22 @@ void PostCommand(int id) { PostMessageA(MainWindow, WM_COMMAND, (WPARAM)id, 0); 
 
 void PostKey(int id, WPARAM key) { PostMessageA(Item(id), WM_KEYDOWN, key, 1); }
 
+std::vector<std::string> ResultLinesAsUtf8() {
+    std::vector<std::string> lines;
+    HWND list = Item(CTL_RESULTS);
+    int count = (int)SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (int i = 0; i < count; i++) {
+        std::wstring text((size_t)SendMessageW(list, LB_GETTEXTLEN, (WPARAM)i, 0) + 1, L'\0');
+        SendMessageW(list, LB_GETTEXT, (WPARAM)i, (LPARAM)&text[0]);
+        int units = (int)wcslen(text.c_str());
+        std::string utf8((size_t)units * 3 + 1, '\0');
+        int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), units, &utf8[0], (int)utf8.size(), 0, 0);
+        utf8.resize((size_t)bytes);
+        lines.push_back(utf8);
+    }
+    return lines;
+}
+
 std::vector<std::string> ResultLines() {
     std::vector<std::string> lines;
     HWND list = Item(CTL_RESULTS);
@@ -268,7 +284,7 @@ static WNDPROC ListProc;
 static LRESULT CALLBACK ProbeProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == LB_ADDSTRING || message == LB_INSERTSTRING) {
         if (Probe.refuseAfter != 0 && Probe.lines >= Probe.refuseAfter) return Probe.refusal;
-        LRESULT result = CallWindowProcA(ListProc, list, message, wParam, lParam);
+        LRESULT result = CallWindowProcW(ListProc, list, message, wParam, lParam);
         Probe.lines++;
         if (!Probe.redrawOff) Probe.addedWhileShown++;
         if (Probe.onLine) Probe.onLine(Probe.lines);
@@ -284,11 +300,13 @@ static LRESULT CALLBACK ProbeProc(HWND list, UINT message, WPARAM wParam, LPARAM
         Probe.pingAt = Probe.lines;
         return 0;
     }
-    return CallWindowProcA(ListProc, list, message, wParam, lParam);
+    return CallWindowProcW(ListProc, list, message, wParam, lParam);
 }
 
+// A Unicode procedure, as the window's own in front of the list: an ANSI
+// one would make the list an ANSI window again.
 void AttachProbe() {
-    ListProc = (WNDPROC)SetWindowLongPtrA(Item(CTL_RESULTS), GWLP_WNDPROC, (LONG_PTR)ProbeProc);
+    ListProc = (WNDPROC)SetWindowLongPtrW(Item(CTL_RESULTS), GWLP_WNDPROC, (LONG_PTR)ProbeProc);
 }
 
 std::string CurrentDirectory() {

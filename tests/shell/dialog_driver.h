@@ -62,7 +62,8 @@ void SetCheck(int id, bool on);
 bool Checked(int id);
 void PostCommand(int id);
 void PostKey(int id, WPARAM key);   // a key press on control `id`, as the keyboard sends it
-std::vector<std::string> ResultLines();
+std::vector<std::string> ResultLines();         // as ANSI text
+std::vector<std::string> ResultLinesAsUtf8();   // as Unicode text, in UTF-8
 std::vector<std::string> History(int comboId);
 std::vector<std::string> Lines(const std::string& joined);   // "a\nb" -> {"a","b"}
 

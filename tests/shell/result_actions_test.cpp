@@ -429,6 +429,49 @@ TEST_F(ResultActions, CopiesCarryFullPathsInListOrderWithTheStatusLineLast) {
     EXPECT_EQ(ResultLines(), lines) << "copying changed nothing in the list";
 }
 
+// Text as files hold it today: UTF-8 (without and with a mark), UTF-16 and
+// Latin-1 beside a name in the ANSI code page. The list shows each line as
+// Unicode text (read back as such), the copies carry both the ANSI and the
+// Unicode text, and a UTF-16 file opens from its line.
+TEST_F(ResultActions, Utf8AndUtf16LinesAreShownAndCopiedAsUnicodeText) {
+    const std::string cafe = "caf\xC3\xA9";
+    const std::string grin = "\xF0\x9F\x98\x80";
+    tree_.File("a8.trxopen", "x " + cafe + "\n");
+    tree_.File("b8.trxopen", "\xEF\xBB\xBFg " + grin + " " + cafe + "\n");
+    tree_.File("c16.trxopen", std::string("\xFF\xFEy\0 \0c\0a\0f\0\xE9\0\r\0\n\0", 18));
+    tree_.File("d1.trxopen", "z caf\xE9\n");
+    tree_.File("caf\xE9.trxopen", "w " + cafe + "\n");   // the name in the ANSI code page
+    OpenWindow();
+    Search("a8.trxopen b8.trxopen c16.trxopen d1.trxopen caf\xE9.trxopen", "caf");
+    const Strings unicode = {"a8.trxopen:  x " + cafe, "b8.trxopen:  g " + grin + " " + cafe,
+                             "c16.trxopen:  y " + cafe, "d1.trxopen:  z " + cafe,
+                             cafe + ".trxopen:  w " + cafe};
+    EXPECT_EQ(ResultLinesAsUtf8(), unicode);
+    // As ANSI text the same lines read in the code page, each UTF-16 unit it
+    // cannot hold (here the two of a surrogate pair) as ?.
+    const Strings ansi = {"a8.trxopen:  x caf\xE9", "b8.trxopen:  g ?? caf\xE9", "c16.trxopen:  y caf\xE9",
+                          "d1.trxopen:  z caf\xE9", "caf\xE9.trxopen:  w caf\xE9"};
+    EXPECT_EQ(ResultLines(), ansi);
+
+    Select(1);
+    PressCtrlC();
+    EXPECT_EQ(ClipboardUnicodeAsUtf8(), unicode[1]);
+    EXPECT_EQ(ClipboardText(), ansi[1]);
+    PickFromMenu(0, 'a');
+    std::string all, allAnsi;
+    for (size_t i = 0; i < unicode.size(); i++) {
+        all += unicode[i] + "\r\n";
+        allAnsi += ansi[i] + "\r\n";
+    }
+    EXPECT_EQ(ClipboardUnicodeAsUtf8(), all + "Completed  (5 files found)");
+    EXPECT_EQ(ClipboardText(), allAnsi + "Completed  (5 files found)");
+
+    DoubleClick(2);
+    EXPECT_EQ(Lower(Opened(10000)), Lower(tree_.Path("c16.trxopen")));
+    DoubleClick(4);
+    EXPECT_EQ(Lower(Opened(10000)), Lower(tree_.Path("caf\xE9.trxopen")));
+}
+
 TEST_F(ResultActions, DuringASearchOpenAndCopiesWorkAndTheListStaysWhole) {
     for (int i = 0; i < 5; i++) tree_.File("many/f" + std::to_string(i) + ".trxopen", "hello\n");
     OpenWindow();

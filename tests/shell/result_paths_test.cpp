@@ -25,7 +25,7 @@ int Keep(int kind, const char* head, const char* tail = "", unsigned start = 0, 
          uint32_t line = 0) {
     ResultValues v = Values(kind, head, tail);
     v.line_number = line;
-    ResultSpans spans = {start, end, 0, 0, 0, 0};
+    ResultSpans spans = {start, end, 0, 0, 0, 0, 0, 0};
     return KeepResultPath(&v, &spans);
 }
 
