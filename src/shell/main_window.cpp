@@ -11,6 +11,7 @@
 #include "engine/shell_link.h"
 #include "resources/resource_ids.h"
 #include "shell/browse_path.h"
+#include "shell/expression_forms.h"
 #include "shell/result_actions.h"
 #include "shell/result_paths.h"
 #include "shell/shell.h"
@@ -116,8 +117,10 @@ static void OnSearch(HWND window) {
 
     ErrorText[0] = '\0';
     // Every line's number is counted, shown or not: a result opens in the editor at its line.
-    int result = RunSearch(FileSpecText, ExpressionText, (SearchOptions)(CurrentOptions | OPT_COUNT_LINES),
-                           &FilesFound, ErrorText);
+    SearchOptions options = (SearchOptions)(CurrentOptions | OPT_COUNT_LINES);
+    int result = EDITION_DECODES_TEXT
+                     ? RunDialogSearch(FileSpecText, ExpressionText, options, &FilesFound, ErrorText)
+                     : RunSearch(FileSpecText, ExpressionText, options, &FilesFound, ErrorText);
     EndResults();
     if (result > 0) ShowError(result, ErrorText);
 

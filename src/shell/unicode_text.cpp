@@ -56,20 +56,40 @@ int IsUnicodeText(const char* text, unsigned from, unsigned length) {
 
 LRESULT AddUnicodeLine(HWND list, const char* line, unsigned text_start, unsigned length) {
     WCHAR wide[WIDE_LINE_SIZE];
-    int units = 0;
-    if (text_start > 0)
-        units = MultiByteToWideChar(CP_ACP, 0, line, (int)text_start, wide, WIDE_LINE_SIZE - 1);
-    if (length > text_start)
-        units += MultiByteToWideChar(CP_UTF8, 0, line + text_start, (int)(length - text_start),
-                                     wide + units, WIDE_LINE_SIZE - 1 - units);
+    unsigned units = WideFromAnsi(line, text_start, (uint16_t*)wide, WIDE_LINE_SIZE - 1);
+    // The text was found valid: each sequence is whole. Decoded here, since a
+    // system call per line would cost the list more than taking the line.
+    const unsigned char* p = (const unsigned char*)line + text_start;
+    const unsigned char* end = (const unsigned char*)line + length;
+    while (p < end && units + 2 < WIDE_LINE_SIZE) {
+        unsigned c = *p;
+        int n = c < 0x80 ? 1 : Sequence((unsigned char)c);
+        if (n == 2) c &= 0x1F;
+        else if (n == 3) c &= 0x0F;
+        else if (n == 4) c &= 0x07;
+        for (int k = 1; k < n; k++) c = c << 6 | (p[k] & 0x3F);
+        p += n;
+        if (c >= 0x10000) {
+            wide[units++] = (WCHAR)(0xD800 + ((c - 0x10000) >> 10));
+            wide[units++] = (WCHAR)(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            wide[units++] = (WCHAR)c;
+        }
+    }
     wide[units] = 0;
     return SendMessageW(list, LB_ADDSTRING, 0, (LPARAM)wide);
 }
 
 unsigned WideFromAnsi(const char* text, unsigned length, uint16_t* dest, unsigned room) {
-    if (length == 0 || room == 0) return 0;
-    int units = MultiByteToWideChar(CP_ACP, 0, text, (int)length, (WCHAR*)dest, (int)room);
-    return units > 0 ? (unsigned)units : 0;
+    // ASCII is the same in every code page; only other bytes need the system.
+    unsigned i = 0;
+    while (i < length && i < room && (unsigned char)text[i] < 0x80) {
+        dest[i] = (unsigned char)text[i];
+        i++;
+    }
+    if (i == length || i == room) return i;
+    int units = MultiByteToWideChar(CP_ACP, 0, text + i, (int)(length - i), (WCHAR*)dest + i, (int)(room - i));
+    return units > 0 ? i + (unsigned)units : i;
 }
 
 long WideCopiedLine(HWND list, int line, const char* copied, unsigned prefix_length,

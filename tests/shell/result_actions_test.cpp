@@ -472,6 +472,42 @@ TEST_F(ResultActions, Utf8AndUtf16LinesAreShownAndCopiedAsUnicodeText) {
     EXPECT_EQ(Lower(Opened(10000)), Lower(tree_.Path("caf\xE9.trxopen")));
 }
 
+// An expression typed in the dialog is ANSI text: one with a letter outside
+// ASCII finds its word in an ANSI file and in UTF-8 and UTF-16 files alike,
+// each file listed once, and a file without it once as not matching.
+TEST_F(ResultActions, ANonAsciiExpressionFindsItsWordInAnsiUtf8AndUtf16Files) {
+    const std::string cafe = "caf\xC3\xA9";
+    tree_.File("a8.trxopen", "x " + cafe + "\nmore " + cafe + "\n");
+    tree_.File("b8.trxopen", "\xEF\xBB\xBF" + cafe + " first\n");
+    tree_.File("c16.trxopen", std::string("\xFF\xFEy\0 \0c\0a\0f\0\xE9\0\r\0\n\0", 18));
+    tree_.File("d1.trxopen", "z caf\xE9\n");
+    tree_.File("e.trxopen", "cafe, no accent\n");
+    OpenWindow();
+    const std::string files = "a8.trxopen b8.trxopen c16.trxopen d1.trxopen e.trxopen";
+    struct Case {
+        std::string text;
+        std::vector<int> boxes;
+        Strings lines;
+    } cases[] = {
+        {"caf\xE9", {CTL_LIST_NONMATCHING},
+         {"a8.trxopen:  x " + cafe, "b8.trxopen:  " + cafe + " first", "c16.trxopen:  y " + cafe,
+          "d1.trxopen:  z " + cafe, "e.trxopen:  ** No match **"}},
+        {"<caf\xE9", {CTL_ALL_LINES, CTL_LINE_NUMBERS},
+         {"b8.trxopen:", "  [1]  " + cafe + " first"}},
+        {"caf\xE9>", {CTL_ALL_LINES, CTL_LINE_NUMBERS},
+         {"a8.trxopen:", "  [1]  x " + cafe, "  [2]  more " + cafe, "c16.trxopen:", "  [1]  y " + cafe,
+          "d1.trxopen:", "  [1]  z " + cafe}},
+        // In ASCII alone the expression is searched once, as typed.
+        {"caf", {CTL_LIST_NONMATCHING},
+         {"a8.trxopen:  x " + cafe, "b8.trxopen:  " + cafe + " first", "c16.trxopen:  y " + cafe,
+          "d1.trxopen:  z " + cafe, "e.trxopen:  cafe, no accent"}},
+    };
+    for (const Case& c : cases) {
+        Search(files, c.text, c.boxes);
+        EXPECT_EQ(ResultLinesAsUtf8(), c.lines) << c.text;
+    }
+}
+
 TEST_F(ResultActions, DuringASearchOpenAndCopiesWorkAndTheListStaysWhole) {
     for (int i = 0; i < 5; i++) tree_.File("many/f" + std::to_string(i) + ".trxopen", "hello\n");
     OpenWindow();
