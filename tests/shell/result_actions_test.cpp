@@ -470,6 +470,17 @@ TEST_F(ResultActions, Utf8AndUtf16LinesAreShownAndCopiedAsUnicodeText) {
     EXPECT_EQ(Lower(Opened(10000)), Lower(tree_.Path("c16.trxopen")));
     DoubleClick(4);
     EXPECT_EQ(Lower(Opened(10000)), Lower(tree_.Path("caf\xE9.trxopen")));
+
+    // A name the code page cannot hold comes as ? in its place: that name
+    // opens nothing, and the file is listed as unavailable.
+    std::wstring wide = L"zh\x0416.trxopen";
+    HANDLE made = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, 0, NULL);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    DWORD wrote = 0;
+    WriteFile(made, "caf\n", 4, &wrote, NULL);
+    CloseHandle(made);
+    Search("zh*.trxopen", "caf");
+    EXPECT_EQ(ResultLines(), (Strings{"zh?.trxopen:  ** Unavailable **"}));
 }
 
 // An expression typed in the dialog is ANSI text: one with a letter outside
