@@ -18,6 +18,8 @@ IMPORT GlobalLock,         M_KERNEL, 18,  w
 IMPORT GlobalUnlock,       M_KERNEL, 19,  w
 IMPORT GetWindowsDirectory, M_KERNEL, 134, p, w
 IMPORT GetSystemDirectory, M_KERNEL, 135, p, w
+IMPORT GetPrivateProfileString, M_KERNEL, 128, p, p, p, p, w, p
+IMPORT WritePrivateProfileString, M_KERNEL, 129, p, p, p, p
 IMPORT WinExec,            M_KERNEL, 166, p, w
 
 ; USER: the results list's menu, its keys and the clipboard

@@ -178,6 +178,9 @@ FARPTR GlobalLock(HGLOBAL block);
 BOOL GlobalUnlock(HGLOBAL block);
 UINT GetWindowsDirectory(LPSTR buffer, UINT size);
 UINT GetSystemDirectory(LPSTR buffer, UINT size);
+int16_t GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR fallback, LPSTR buffer, int16_t size,
+                                LPCSTR file);
+BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
 HINSTANCE WinExec(LPCSTR commandLine, UINT show);
 // USER: the results list's menu, its keys and the clipboard
 void ClientToScreen(HWND window, POINT16* point);

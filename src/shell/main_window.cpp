@@ -14,6 +14,7 @@
 #include "shell/expression_forms.h"
 #include "shell/result_actions.h"
 #include "shell/result_paths.h"
+#include "shell/settings.h"
 #include "shell/shell.h"
 #include "shell/unicode_text.h"
 
@@ -47,7 +48,8 @@ enum { CHECK_BOX_COUNT = sizeof CheckBoxMap / sizeof CheckBoxMap[0] };
 static const int RunLockedButtons[] = {CTL_EXIT, CTL_HELP, CTL_ABOUT, CTL_BROWSE};
 enum { RUN_LOCKED_COUNT = sizeof RunLockedButtons / sizeof RunLockedButtons[0] };
 
-void AddToHistory(HWND dialog, int comboId, const char* text) {
+// 1 when the history holds `text` exactly, case included.
+static int HistoryHolds(HWND dialog, int comboId, const char* text) {
     char entry[TEXT_BUFFER_SIZE];
     int count = (int)SendDlgItemMessage(dialog, comboId, CB_GETCOUNT, 0, 0);
     for (int i = 0; i < count; i++) {
@@ -55,9 +57,36 @@ void AddToHistory(HWND dialog, int comboId, const char* text) {
         LRESULT length = SendDlgItemMessage(dialog, comboId, CB_GETLBTEXTLEN, (WPARAM)i, 0);
         if (length == CB_ERR || length >= TEXT_BUFFER_SIZE) continue;
         SendDlgItemMessage(dialog, comboId, CB_GETLBTEXT, (WPARAM)i, (LPARAM)entry);
-        if (strcmp(entry, text) == 0) return;
+        if (strcmp(entry, text) == 0) return 1;
     }
-    SendDlgItemMessage(dialog, comboId, CB_INSERTSTRING, 0, (LPARAM)text);
+    return 0;
+}
+
+void AddToHistory(HWND dialog, int comboId, const char* text) {
+    if (!HistoryHolds(dialog, comboId, text)) SendDlgItemMessage(dialog, comboId, CB_INSERTSTRING, 0, (LPARAM)text);
+}
+
+void AppendToHistory(HWND dialog, int comboId, const char* text) {
+    // The list is unsorted: an added string goes to its end.
+    if (!HistoryHolds(dialog, comboId, text)) SendDlgItemMessage(dialog, comboId, CB_ADDSTRING, 0, (LPARAM)text);
+}
+
+// The window's place, as the settings gave it and as it is kept at close.
+static WindowPlace KeptPlace;
+
+// The bits of the check boxes, and those of the boxes checked now.
+static SearchOptions CheckBoxBits(void) {
+    SearchOptions bits = 0;
+    for (int i = 0; i < CHECK_BOX_COUNT; i++) bits = (SearchOptions)(bits | CheckBoxMap[i].bit);
+    return bits;
+}
+
+static SearchOptions CheckedOptions(HWND window) {
+    SearchOptions checked = 0;
+    for (int i = 0; i < CHECK_BOX_COUNT; i++)
+        if (IsDlgButtonChecked(window, CheckBoxMap[i].id) == BST_CHECKED)
+            checked = (SearchOptions)(checked | CheckBoxMap[i].bit);
+    return checked;
 }
 
 static void EnableRunLockedButtons(HWND window, BOOL enable) {
@@ -75,6 +104,11 @@ static BOOL OnInitDialog(HWND window) {
     // 1023 characters is what Search and Browse read back; more would be dropped unseen.
     SendDlgItemMessage(window, CTL_FILES, CB_LIMITTEXT, TEXT_BUFFER_SIZE - 1, 0);
     SendDlgItemMessage(window, CTL_TEXT, CB_LIMITTEXT, TEXT_BUFFER_SIZE - 1, 0);
+    // What the last run kept; a command line that names anything presets
+    // the fields and boxes alone, so that it searches the same every time.
+    SearchOptions remembered = 0;
+    ReadSettings(window, &remembered, &KeptPlace);
+    if (FileSpecText[0] == '\0' && ExpressionText[0] == '\0' && CurrentOptions == 0) CurrentOptions = remembered;
     SetDlgItemText(window, CTL_FILES, FileSpecText);
     SetDlgItemText(window, CTL_TEXT, ExpressionText);
     for (int i = 0; i < CHECK_BOX_COUNT; i++)
@@ -98,10 +132,7 @@ static void OnSearch(HWND window) {
     AddToHistory(window, CTL_FILES, FileSpecText);
     GetDlgItemText(window, CTL_TEXT, ExpressionText, TEXT_BUFFER_SIZE);
     AddToHistory(window, CTL_TEXT, ExpressionText);
-    for (int i = 0; i < CHECK_BOX_COUNT; i++) {
-        if (IsDlgButtonChecked(window, CheckBoxMap[i].id) == BST_CHECKED) CurrentOptions |= CheckBoxMap[i].bit;
-        else CurrentOptions &= (SearchOptions)~CheckBoxMap[i].bit;
-    }
+    CurrentOptions = (SearchOptions)((CurrentOptions & ~CheckBoxBits()) | CheckedOptions(window));
 
     SetDlgItemText(window, CTL_SEARCH, STOP_CAPTION);
     EnableRunLockedButtons(window, FALSE);
@@ -156,6 +187,7 @@ static void OnClose(HWND window) {
         SearchState.close_pending = 1;
         return;
     }
+    WriteSettings(window, CheckedOptions(window), &KeptPlace);
     WinHelp(window, HelpFilePath, HELP_QUIT, 0);
     DestroyWindow(window);
 }

@@ -62,6 +62,8 @@ int ReadStartCommandLine(const char* commandTail);
 INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK AboutDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void AddToHistory(HWND dialog, int comboId, const char* text);
+// Adds `text` as the oldest entry, unless the history holds it.
+void AppendToHistory(HWND dialog, int comboId, const char* text);
 
 // results.cpp; ReportResult is declared in engine/shell_link.h. ReportLine
 // puts a composed line into the results list or the current-file label; 0,

@@ -223,8 +223,18 @@ std::string WaitForStatus(HWND main, int ms) {
     return ended ? status : "(no status line)";
 }
 
+// Where both editions keep their settings: TRAWLEX.INI in the Windows directory.
+std::string SettingsFile() {
+    char directory[MAX_PATH + 1] = "";
+    GetWindowsDirectoryA(directory, sizeof directory);
+    return std::string(directory) + "\\TRAWLEX.INI";
+}
+
 class Trawlex16 : public ::testing::Test {
 protected:
+    // Every test starts as a first run.
+    void SetUp() override { DeleteFileA(SettingsFile().c_str()); }
+
     PROCESS_INFORMATION process_ = {};
     bool started_ = false;
     const char* caption_ = kMainCaption;
@@ -280,6 +290,7 @@ protected:
 
     void TearDown() override {
         Finish();
+        DeleteFileA(SettingsFile().c_str());
         for (const std::string& dir : FixtureDirs) RemoveTree(dir);
         FixtureDirs.clear();
     }
@@ -700,6 +711,47 @@ TEST_F(Trawlex16, EditorOpensALineAtItsLine) {
         EXPECT_EQ(Lower(recorded), Lower(c.recorded));
         DeleteFileA(record.c_str());
     }
+}
+
+std::vector<std::string> History(HWND combo) {
+    std::vector<std::string> entries;
+    LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; i++) {
+        wchar_t text[1100] = L"";
+        if (SendMessageW(combo, CB_GETLBTEXTLEN, (WPARAM)i, 0) >= 1024) continue;
+        SendMessageW(combo, CB_GETLBTEXT, (WPARAM)i, (LPARAM)text);
+        entries.push_back(Narrow(text));
+    }
+    return entries;
+}
+
+// TRAWLEX.INI as the 16-bit program keeps it: the histories and the boxes
+// of one run are there at the next start without a command line; a damaged
+// file gives the defaults without a box.
+TEST_F(Trawlex16, SettingsAreKeptBetweenRuns) {
+    std::string dir = MakeFixtureDir("k");
+    WriteText(dir + "\\ONE.TXT", "hello\n");
+    Search("/S /N hello ONE.TXT", dir);
+    Finish();
+
+    Start("", dir);
+    HWND main = MainWindow();
+    ASSERT_NE(main, (HWND)NULL);
+    EXPECT_EQ(History(GetDlgItem(main, kFiles)), std::vector<std::string>{"ONE.TXT"});
+    EXPECT_EQ(History(GetDlgItem(main, kText)), std::vector<std::string>{"hello"});
+    for (int id : {209, 210, 211, 212, 213, 214})
+        EXPECT_EQ(SendMessageW(GetDlgItem(main, id), BM_GETCHECK, 0, 0), (id == 209 || id == 213) ? 1 : 0) << id;
+    Finish();
+
+    std::string damaged = "[Files]\r\n1=" + std::string(3000, 'x') + "\r\n[Options]\r\nBoxes=-5\r\n";
+    for (int i = 0; i < 2000; i++) damaged += (char)(i * 13 + 1);
+    WriteText(SettingsFile(), damaged);
+    Start("", dir);
+    main = MainWindow();
+    ASSERT_NE(main, (HWND)NULL);
+    EXPECT_EQ(History(GetDlgItem(main, kFiles)), std::vector<std::string>{});
+    for (int id : {209, 210, 211, 212, 213, 214}) EXPECT_EQ(SendMessageW(GetDlgItem(main, id), BM_GETCHECK, 0, 0), 0);
+    EXPECT_EQ(WaitForWindow(process_.dwProcessId, kVersion, 0), (HWND)NULL) << "no box";
 }
 
 // A type without an association opens in Notepad (the real one, by its

@@ -184,7 +184,15 @@ void InstallDriver() {
     CreateThread(NULL, 0, Watchdog, NULL, 0, NULL);
 }
 
+std::string SettingsFile() {
+    char directory[MAX_PATH + 1] = "";
+    GetWindowsDirectoryA(directory, sizeof directory);
+    return std::string(directory) + "\\TRAWLEX.INI";
+}
+
 void ResetDriver() {
+    // Each test starts as a first run: nothing kept by the one before.
+    DeleteFileA(SettingsFile().c_str());
     Log = DriverLog();
     Probe = ListProbe();
     Seen.clear();

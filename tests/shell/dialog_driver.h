@@ -43,7 +43,8 @@ struct DriverLog {
 extern DriverLog Log;
 
 void InstallDriver();          // hook and watchdog, once per process
-void ResetDriver();            // the log, the hook's dialogs and the list probe
+void ResetDriver();            // the log, the hook's dialogs, the list probe and the kept settings
+std::string SettingsFile();    // where the program keeps its settings: TRAWLEX.INI in the Windows directory
 void ArmWatchdog(const char* what, unsigned seconds);
 
 // Runs start-up up to the shown window; false with the exit code when it ends there.
