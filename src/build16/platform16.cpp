@@ -20,6 +20,8 @@ enum {
     DOS_CLOSE = 0x3E00,
     DOS_READ = 0x3F00,
     DOS_SEEK_FROM_START = 0x4200,
+    DOS_DEVICE_INFO = 0x4400,            // IOCTL: what a handle refers to
+    DEVICE_INFO_IS_DEVICE = 0x80,
     DOS_FIND_FIRST = 0x4E00,
     DOS_FIND_NEXT = 0x4F00,
     // Every entry the system would hide unless asked: the walk filters them itself.
@@ -33,6 +35,16 @@ enum {
 };
 
 static_assert(sizeof(((PlatFind*)0)->record) >= FIND_RECORD_SIZE, "the find record must fit");
+
+// The system's error number of the last call that failed.
+static int LastFailure;
+
+static int Failed(int rc) {
+    if (rc) LastFailure = rc;
+    return rc;
+}
+
+static int LastError16(void) { return LastFailure; }
 
 static void* Take16(unsigned size) {
     if (size == 0 || size > 0xFFFF) return 0;
@@ -60,7 +72,7 @@ static int FindFirst16(const char* pattern, PlatFind* find) {
     SetTransferArea(find);
     DosCall r = {DOS_FIND_FIRST, 0, FIND_ALL_ATTRIBUTES, NearOffset(pattern), 0, 0};
     int rc = CallDos(&r);
-    if (rc) return rc;
+    if (rc) return Failed(rc);
     find->position = 1;
     TakeEntry(find);
     return PLAT_OK;
@@ -70,7 +82,7 @@ static int FindNext16(PlatFind* find) {
     SetTransferArea(find);
     DosCall r = {DOS_FIND_NEXT, 0, 0, 0, 0, 0};
     int rc = CallDos(&r);
-    if (rc) return rc;
+    if (rc) return Failed(rc);
     find->position++;
     TakeEntry(find);
     return PLAT_OK;
@@ -93,16 +105,26 @@ static int GetAttributes16(const char* path, unsigned* attributes) {
     }
     DosCall r = {DOS_GET_ATTRIBUTES, 0, 0, NearOffset(path), 0, 0};
     int rc = CallDos(&r);
-    if (rc) return rc;
+    if (rc) return Failed(rc);
     *attributes = r.cx;
     return PLAT_OK;
 }
 
+static void Close16(PlatFile file);
+
 static int OpenRead16(const char* path, PlatFile* file) {
     DosCall r = {DOS_OPEN_READ_DENY_WRITE, 0, 0, NearOffset(path), 0, 0};
     int rc = CallDos(&r);
-    if (rc) return rc;
-    *file = r.ax;
+    if (rc) return Failed(rc);
+    uint16_t handle = r.ax;
+    // NUL, CON, AUX and the like open a device from any directory, with any
+    // extension: only a file on a disk is read.
+    DosCall info = {DOS_DEVICE_INFO, handle, 0, 0, 0, 0};
+    if (CallDos(&info) == 0 && (info.dx & DEVICE_INFO_IS_DEVICE)) {
+        Close16(handle);
+        return PLAT_NOT_REGULAR;
+    }
+    *file = handle;
     return PLAT_OK;
 }
 
@@ -111,7 +133,7 @@ static int Read16(PlatFile file, void* buffer, unsigned size, unsigned* got) {
     if (size > 0xFFFF) size = 0xFFFF;
     DosCall r = {DOS_READ, (uint16_t)file, (uint16_t)size, NearOffset(buffer), 0, 0};
     int rc = CallDos(&r);
-    if (rc) return rc;
+    if (rc) return Failed(rc);
     *got = r.ax;
     return PLAT_OK;
 }
@@ -119,7 +141,7 @@ static int Read16(PlatFile file, void* buffer, unsigned size, unsigned* got) {
 static int Seek16(PlatFile file, uint32_t offset) {
     DosCall r = {DOS_SEEK_FROM_START, (uint16_t)file, (uint16_t)(offset >> 16),
                  (uint16_t)(offset & 0xFFFF), 0, 0};
-    return CallDos(&r);
+    return Failed(CallDos(&r));
 }
 
 static void Close16(PlatFile file) {
@@ -129,7 +151,7 @@ static void Close16(PlatFile file) {
 
 static const PlatformLayer Dos16Layer = {
     Take16,          Release16, FindFirst16, FindNext16, FindClose16, GetAttributes16,
-    OpenRead16,      Read16,    Seek16,      Close16,
+    OpenRead16,      Read16,    Seek16,      Close16,     LastError16,
 };
 
 const PlatformLayer* Platform = &Dos16Layer;

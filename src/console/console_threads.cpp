@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "console/console_output.h"
+#include "console/failure_message.h"
 #include "console/interrupt.h"
 #include "console/parallel_search.h"
 #include "console/result_sink.h"
@@ -51,8 +52,23 @@ int ConsoleStopped(void* context) {
     return ConsoleStopAsked();
 }
 
-const OrderedShell ConsoleShell = {ConsoleFormat, ConsoleWrite, ConsoleLabel,
-                                   ConsolePump,   ConsoleStopped, 0};
+int ConsoleFailureText(void* context, const ResultValues* result, char* dest, unsigned size) {
+    (void)context;
+    return ComposeFailureMessage(result, dest, size);
+}
+
+// Held messages come without their terminator.
+void ConsoleTell(void* context, const char* text, unsigned length) {
+    (void)context;
+    char message[TERMINAL_LINE_SIZE];
+    if (length >= sizeof message) length = sizeof message - 1;
+    memcpy(message, text, length);
+    message[length] = '\0';
+    ConsoleTellFailure(message);
+}
+
+const OrderedShell ConsoleShell = {ConsoleFormat, ConsoleWrite,      ConsoleLabel, ConsolePump,
+                                   ConsoleStopped, 0, ConsoleFailureText, ConsoleTell};
 
 }  // namespace
 

@@ -146,6 +146,10 @@ int main(int argc, char** argv) {
     if (result > 0 && !(result == ERR_LIST_FULL && writeError != 0)) ShowError(result, ErrorText);
     if (writeError != 0) ShowWriteError(writeError);
     status = SearchExitStatus(result, writeError != 0, filesFound > 0 || ConsoleQuietMatched());
+    // As grep: an entry that could not be searched makes the status an
+    // error's, matches or not, unless -q found what it asked.
+    if (ConsoleFailuresTold() > 0 && status != EXIT_STOPPED && !ConsoleQuietMatched())
+        status = EXIT_TROUBLE;
 
     if (!console.quiet) {
         char statusLine[STATUS_LINE_SIZE];

@@ -79,12 +79,14 @@ struct OrderedOutput {
 
 namespace {
 
-// A record: its length, with a bit for the first line of a file found and
-// one for a result that shows no line (it still counts), then the text.
+// A record: its length, with a bit for the first line of a file found, one
+// for a result that shows no line (it still counts) and one for a message
+// (told, not written), then the text.
 const unsigned RECORD_HEAD = (unsigned)sizeof(unsigned);
 const unsigned RECORD_COUNTS = 0x80000000u;
 const unsigned RECORD_SILENT = 0x40000000u;
-const unsigned RECORD_FLAGS = RECORD_COUNTS | RECORD_SILENT;
+const unsigned RECORD_MESSAGE = 0x20000000u;
+const unsigned RECORD_FLAGS = RECORD_COUNTS | RECORD_SILENT | RECORD_MESSAGE;
 
 // A worker without work naps a few times before it sleeps until it is woken
 // (NAPS_BEFORE_SLEEP): the waker is mostly the walk, which the run waits
@@ -152,6 +154,10 @@ int WriteLine(OrderedOutput* out, const char* text, unsigned length, unsigned fl
     THREAD_CHECK(HoldsTurn(out));
     if (flags & RECORD_COUNTS) out->found++;
     if (flags & RECORD_SILENT) return 0;
+    if (flags & RECORD_MESSAGE) {
+        out->shell->tell(out->shell->context, text, length);
+        return 0;
+    }
     return out->shell->write(out->shell->context, text, length);
 }
 
@@ -172,6 +178,12 @@ int WriteHeld(OrderedOutput* out, const OrderedEntry* entry) {
 
 int Format(const OrderedOutput* out, const ResultValues* result, char* line) {
     return out->shell->format(out->shell->context, result, line, FORMATTED_LINE_SIZE);
+}
+
+// The message `result` tells, into `text`: its length, or -1 for none.
+int Message(const OrderedOutput* out, const ResultValues* result, char* text) {
+    if (!out->shell->message) return -1;
+    return out->shell->message(out->shell->context, result, text, FORMATTED_LINE_SIZE);
 }
 
 void Broadcast(OrderedOutput* out) {
@@ -413,21 +425,17 @@ int OrderedHandFile(OrderedOutput* out, const char* path, const PatternElement* 
     return result;
 }
 
-int OrderedWalkLine(OrderedOutput* out, const ResultValues* result) {
-    if (result->kind == RESULT_CURRENT_FILE) {
-        out->shell->label(out->shell->context, result);
-        return 0;
-    }
-    char line[FORMATTED_LINE_SIZE];
-    int length = Format(out, result, line);
-    if (length < 0) return 0;
+namespace {
+
+// One record of the walk's own, held until its turn.
+int WalkRecord(OrderedOutput* out, const char* line, int length, unsigned flags) {
     int rc = RC_STOP;
     LockTake(&out->lock);
     for (;;) {
         OrderedEntry* entry = OpenWalk(out);
         if (!entry) break;
         if (Fits(&out->walk_arena, (unsigned)length)) {
-            Append(&out->walk_arena, entry, line, (unsigned)length, 0u);
+            Append(&out->walk_arena, entry, line, (unsigned)length, flags);
             rc = 0;
             break;
         }
@@ -438,6 +446,23 @@ int OrderedWalkLine(OrderedOutput* out, const ResultValues* result) {
         while (!Ended(out) && out->walk_arena.unwritten > 0) LockWait(&out->turn, &out->lock);
     }
     LockGive(&out->lock);
+    return rc;
+}
+
+}  // namespace
+
+int OrderedWalkLine(OrderedOutput* out, const ResultValues* result) {
+    if (result->kind == RESULT_CURRENT_FILE) {
+        out->shell->label(out->shell->context, result);
+        return 0;
+    }
+    char line[FORMATTED_LINE_SIZE];
+    int length = Format(out, result, line);
+    int rc = length < 0 ? 0 : WalkRecord(out, line, length, 0u);
+    if (rc == 0) {
+        length = Message(out, result, line);
+        if (length >= 0) rc = WalkRecord(out, line, length, RECORD_MESSAGE);
+    }
     return rc;
 }
 
@@ -512,17 +537,11 @@ OrderedWork* OrderedNext(OrderedOutput* out, Arena* arena, OrderedWork* doneWork
     return taken;
 }
 
-int OrderedEntryLine(OrderedOutput* out, OrderedWork* work, const ResultValues* result,
-                     int counts) {
-    OrderedEntry* entry = static_cast<OrderedEntry*>(work);
-    char line[FORMATTED_LINE_SIZE];
-    int length = Format(out, result, line);
-    unsigned flags = counts ? RECORD_COUNTS : 0u;
-    if (length < 0) {
-        if (!counts) return 0;
-        flags |= RECORD_SILENT;
-        length = 0;
-    }
+namespace {
+
+// One record of the entry being scanned: written if its turn has come, else held.
+int EntryRecord(OrderedOutput* out, OrderedEntry* entry, const char* line, int length,
+                unsigned flags) {
     if (!entry->live && IsDue(entry)) {
         int held = GoLive(out, entry);
         if (held != 0) return held;
@@ -554,6 +573,29 @@ int OrderedEntryLine(OrderedOutput* out, OrderedWork* work, const ResultValues* 
     }
     Append(arena, entry, line, (unsigned)length, flags);
     return 0;
+}
+
+}  // namespace
+
+int OrderedEntryLine(OrderedOutput* out, OrderedWork* work, const ResultValues* result,
+                     int counts) {
+    OrderedEntry* entry = static_cast<OrderedEntry*>(work);
+    char line[FORMATTED_LINE_SIZE];
+    int length = Format(out, result, line);
+    unsigned flags = counts ? RECORD_COUNTS : 0u;
+    int rc = 0;
+    if (length >= 0 || counts) {
+        if (length < 0) {
+            flags |= RECORD_SILENT;
+            length = 0;
+        }
+        rc = EntryRecord(out, entry, line, length, flags);
+    }
+    if (rc == 0) {
+        length = Message(out, result, line);
+        if (length >= 0) rc = EntryRecord(out, entry, line, length, RECORD_MESSAGE);
+    }
+    return rc;
 }
 
 int OrderedEntryGoesOn(OrderedOutput* out, const OrderedWork* work, int fast) {

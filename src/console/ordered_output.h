@@ -47,6 +47,12 @@ struct OrderedShell {
     // Nonzero once a stop has been asked for. Any thread.
     int (*stopped)(void* context);
     void* context;
+    // A result that is told on its own channel (the console's standard
+    // error) besides or instead of its line: the text without its LF, its
+    // length, or -1 when it tells nothing. Any thread, at any time. Null: nothing is told.
+    int (*message)(void* context, const ResultValues* result, char* dest, unsigned size);
+    // Tells one message; in turn order, one call at a time, like `write`.
+    void (*tell)(void* context, const char* text, unsigned length);
 };
 
 // The turn order and a worker's held lines: their records are the turn

@@ -131,7 +131,12 @@ int DirectReport(void* context, const ResultValues* result) {
     }
     char line[FORMATTED_LINE_SIZE];
     int length = shell->format(shell->context, result, line, sizeof line);
-    return length < 0 ? 0 : shell->write(shell->context, line, (unsigned)length);
+    int rc = length < 0 ? 0 : shell->write(shell->context, line, (unsigned)length);
+    if (rc == 0 && shell->message) {
+        length = shell->message(shell->context, result, line, sizeof line);
+        if (length >= 0) shell->tell(shell->context, line, (unsigned)length);
+    }
+    return rc;
 }
 
 int DirectPump(void* context, int mode) {

@@ -10,6 +10,7 @@
 #include "common/trawlex.h"
 #include "console/colour.h"
 #include "console/console_output.h"
+#include "console/failure_message.h"
 #include "console/terminal_text.h"
 #include "engine/shell_link.h"
 
@@ -19,6 +20,7 @@ ConsoleOptions Options;
 int PathsOnly;       // standard output holds paths only
 int Coloured;
 int QuietMatched;
+int FailuresTold;   // messages about entries that could not be searched
 char PathEnd = '\n';
 
 // Composed lines, and the same with marks and terminal-safe bytes.
@@ -74,6 +76,14 @@ int WriteNotice(const ResultValues* result) {
 
 }  // namespace
 
+void ConsoleTellFailure(const char* text) {
+    ConsoleFlushResults();   // the lines before it go out before it
+    ConsoleMessage(text);
+    FailuresTold++;
+}
+
+int ConsoleFailuresTold() { return FailuresTold; }
+
 void ConsoleResultsBegin(const ConsoleOptions* options, int listing) {
     Options = *options;
     PathsOnly = options->filesWithMatches || (listing && options->nullEnds);
@@ -81,6 +91,7 @@ void ConsoleResultsBegin(const ConsoleOptions* options, int listing) {
     Coloured = ColourWanted(options->colorWhen, ConsoleStdoutIsTerminal(), getenv("TERM"),
                             getenv("NO_COLOR"));
     QuietMatched = 0;
+    FailuresTold = 0;
 }
 
 int ConsoleQuietMatched() { return QuietMatched; }
@@ -88,6 +99,7 @@ int ConsoleQuietMatched() { return QuietMatched; }
 int ConsoleLinesTakeThreads() { return !Options.quiet && !PathsOnly; }
 
 int ConsoleShapeLine(const ResultValues* result, char* dest, unsigned size) {
+    if (!ShowsConsoleLine(result)) return -1;
     return (int)ShapeResult(result, FIT_RESULT_PATH, '\n', dest, size);
 }
 
@@ -97,6 +109,11 @@ int ReportResult(const ResultValues* result) {
         if (!ConsoleShowsProgress()) return 0;   // nothing to compose a label for
         ComposeResultLine(result, FIT_RESULT_PATH, Composed, sizeof Composed, 0);
         ConsoleShowCurrentFile(Composed);
+        return 0;
+    }
+    // Told whatever the output holds, -q too, and the search goes on.
+    if (ComposeFailureMessage(result, Composed, sizeof Composed) >= 0) {
+        ConsoleTellFailure(Composed);
         return 0;
     }
     if (Options.quiet) {

@@ -53,6 +53,7 @@ struct FileScan {
     int at_eof;         // a read found the end; the next refill need not ask again
     int beyond_offsets; // bytes_read has wrapped: offsets no longer name positions
     int saved_held;
+    int system_error;   // why the read or seek that failed did
     SavedScan saved;
     int decoding;           // the file began with a UTF-16 mark: decoder is in use
     TextDecoder decoder;
@@ -198,6 +199,7 @@ int ScanFill(void* context, ReadState* rs) {
     int continues_cut_line = rs->forced_lf;
     int result = FillBuffer(scan, rs);
     if (rs->bytes_read < before) scan->beyond_offsets = 1;
+    if (result == ERR_READ) scan->system_error = Platform->last_error();
     if (result != 0) return result;
     if (continues_cut_line && (scan->options & (OPT_LINE_NUMBERS | OPT_COUNT_LINES))) rs->line_number--;
     if ((scan->options & OPT_FAST_RESPONSE) && !Pump(scan, PUMP_DRAIN)) return Stopped(scan);
@@ -263,11 +265,16 @@ int ScanRestore(void* context, ReadState* rs) {
         if (EDITION_DECODES_TEXT && scan->decoding) {
             result = RedecodeBuffer(scan, &scan->saved.chunks, (unsigned)saved->front_carry,
                                     length - (unsigned)saved->front_carry);
-        } else if (scan->saved.beyond_offsets ||
-                   Platform->seek(scan->file, saved->buffer_offset) != PLAT_OK) {
+        } else if (scan->saved.beyond_offsets) {
             result = ERR_SEEK;
-        } else if (ReadFully(scan->file, scan->buffer, length, &got, 0) != 0 || got != length) {
+        } else if (Platform->seek(scan->file, saved->buffer_offset) != PLAT_OK) {
+            result = ERR_SEEK;
+            scan->system_error = Platform->last_error();
+        } else if (ReadFully(scan->file, scan->buffer, length, &got, 0) != 0) {
             result = ERR_READ;
+            scan->system_error = Platform->last_error();
+        } else if (got != length) {
+            result = ERR_READ;   // the file has shrunk
         }
         if (result == 0 && saved->forced_lf) *saved->text_end = '\n';
         scan->at_eof = 0;   // the position moved back
@@ -350,6 +357,18 @@ int ShellPump(void* context, int mode) {
     return PumpMessages(mode);
 }
 
+// A failure of this file as the sink takes it: 0 to go on past the file
+// (ErrorText is then left empty), or the ErrorCode that ends the run.
+int ReportFailure(FileScan* scan, int failure, int reason) {
+    ResultValues failed;
+    SetPathResult(&failed, RESULT_FAILURE, scan->name, "");
+    failed.failure = failure;
+    failed.reason = reason;
+    int answer = Report(scan, &failed);
+    if (answer == 0) scan->error_text[0] = '\0';
+    return answer;
+}
+
 }  // namespace
 
 const ResultSink ShellSink = {ShellReport, ShellPump, 0};
@@ -366,6 +385,7 @@ int ScanFileTo(const ResultSink* sink, char* name, const PatternElement* element
     scan.at_eof = 0;
     scan.beyond_offsets = 0;
     scan.saved_held = 0;
+    scan.system_error = 0;
     scan.file = 0;
     scan.decoding = 0;
 
@@ -373,10 +393,15 @@ int ScanFileTo(const ResultSink* sink, char* name, const PatternElement* element
     scan.buffer = (unsigned char*)Platform->take(SCAN_BUFFER_SIZE);
     if (!scan.buffer) return ERR_OUT_OF_MEMORY;
 
-    if (Platform->open_read(name, &scan.file) != PLAT_OK) {
+    int opened = Platform->open_read(name, &scan.file);
+    if (opened != PLAT_OK) {
+        int reason = Platform->last_error();
         ResultValues unavailable;
         SetPathResult(&unavailable, RESULT_UNAVAILABLE, name, "");
         result = Report(&scan, &unavailable);
+        // The walk took it for a plain file: what it found instead has changed since.
+        if (result == 0)
+            result = ReportFailure(&scan, opened == PLAT_NOT_REGULAR ? FAIL_CHANGED : FAIL_OPEN, reason);
         if (result == 0) result = RC_NO_MATCH;
     } else {
         ReadState rs;
@@ -403,6 +428,10 @@ int ScanFileTo(const ResultSink* sink, char* name, const PatternElement* element
         side.report = ScanReport;
         side.done = ScanDone;
         result = MatchText(elements, count, options, &rs, &side);
+        if (result == ERR_READ || result == ERR_SEEK) {
+            result = ReportFailure(&scan, result == ERR_READ ? FAIL_READ : FAIL_SEEK,
+                                   scan.system_error);
+        }
         if (result == 0) result = RC_NO_MATCH;   // file mode never ends in 0
         if (EDITION_DECODES_TEXT && scan.decoding) DecoderEnd(&scan.decoder);
         Platform->close(scan.file);

@@ -5,6 +5,7 @@
 #include "common/edition.h"
 #include "common/messages.h"
 #include "common/text_format.h"
+#include "common/trawlex.h"
 
 namespace {
 
@@ -161,6 +162,7 @@ int ComposeResultLine(const ResultValues* result, int fit, char* dest, unsigned 
         OutPath(&out, result, NOT_FOUND_SUFFIX, fit, RESULT_PATH_WIDTH, RESULT_PATH_HEAD, spans);
         break;
     case RESULT_UNAVAILABLE:
+    case RESULT_FAILURE:
         OutPath(&out, result, UNAVAILABLE_SUFFIX, fit, RESULT_PATH_WIDTH, RESULT_PATH_HEAD, spans);
         break;
     case RESULT_TERMINATED:
@@ -182,4 +184,23 @@ void SetPathResult(ResultValues* result, int kind, const char* head, const char*
     result->shown.line_start = result->shown.line_end = 0;
     result->shown.match_start = result->shown.match_end = 0;
     result->shown.ends_at_lf = 0;
+    result->failure = FAIL_NONE;
+    result->reason = 0;
+    result->quoted = 0;
+}
+
+int IsFailureResult(const ResultValues* result) {
+    return result->kind == RESULT_FAILURE ||
+           (result->kind == RESULT_NOT_FOUND && result->failure == FAIL_NOT_FOUND);
+}
+
+int FailureShowsLine(const ResultValues* result) {
+    return result->kind == RESULT_FAILURE && result->failure == FAIL_LISTING;
+}
+
+int FailureEndsRun(const ResultValues* result) {
+    if (result->kind != RESULT_FAILURE) return 0;
+    if (result->failure == FAIL_READ) return ERR_READ;
+    if (result->failure == FAIL_SEEK) return ERR_SEEK;
+    return 0;
 }

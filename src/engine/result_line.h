@@ -27,7 +27,24 @@ enum ResultKind {
     RESULT_NOT_FOUND,      // path:  ** Not found **
     RESULT_UNAVAILABLE,    // path:  ** Unavailable **
     RESULT_TERMINATED,     // ** Terminated **
-    RESULT_CURRENT_FILE    // the file or directory being searched (the label)
+    RESULT_CURRENT_FILE,   // the file or directory being searched (the label)
+    // An entry that could not be searched: `failure` says what failed. The
+    // shell's answer decides the run: 0 goes on past the entry, an ErrorCode
+    // ends the run with it. Composed as path:  ** Unavailable **.
+    RESULT_FAILURE
+};
+
+// What failed, for RESULT_FAILURE, and for RESULT_NOT_FOUND whether the
+// specification named a path that does not exist (FAIL_NOT_FOUND).
+enum FailureKind {
+    FAIL_NONE = 0,
+    FAIL_LISTING,       // a directory could not be listed; the path is the directory, `quoted` its pattern
+    FAIL_OPEN,          // a file could not be opened (its Unavailable line came first)
+    FAIL_CHANGED,       // listed as a file, it was something else when opened (Unavailable line first)
+    FAIL_NOT_REGULAR,   // named directly, it is no plain file (Unavailable line first)
+    FAIL_READ,          // reading failed (the path is in ErrorText)
+    FAIL_SEEK,          // positioning failed (the path is in ErrorText)
+    FAIL_NOT_FOUND      // RESULT_NOT_FOUND of a path without wildcards that names nothing
 };
 
 // A line's text, line_start up to (not including) line_end, with a match
@@ -49,6 +66,9 @@ struct ResultValues {
     int numbered;            // show "[line_number]" (match kinds)
     uint32_t line_number;
     ShownLine shown;         // match kinds
+    int failure;             // a FailureKind: RESULT_FAILURE, RESULT_NOT_FOUND
+    int reason;              // the system's number for why (Platform->last_error), 0 unknown
+    const char* quoted;      // the text a message names instead of the path, or null
 };
 
 // Byte offsets into a composed line; a span that the line lacks is empty.
@@ -70,5 +90,15 @@ int ComposeResultLine(const ResultValues* result, int fit, char* dest, unsigned 
 
 // Values of a result that has only a kind and a path (tail may be 0 for "").
 void SetPathResult(ResultValues* result, int kind, const char* head, const char* tail);
+
+// How the dialog editions take a failure: FAIL_LISTING is a line of the
+// results and the walk goes on; a read or seek error ends the run with its
+// ErrorCode; the rest already have their Unavailable line. The line's
+// ErrorCode is the shell's own.
+int FailureShowsLine(const ResultValues* result);
+// Nonzero for any failure: RESULT_FAILURE, or the not-found line of a path
+// without wildcards that names nothing (FAIL_NOT_FOUND).
+int IsFailureResult(const ResultValues* result);
+int FailureEndsRun(const ResultValues* result);   // the ErrorCode, or 0 to go on
 
 #endif

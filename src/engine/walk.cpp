@@ -49,6 +49,14 @@ unsigned Put(char* dest, unsigned at, const char* text, unsigned count) {
     return at + count;
 }
 
+int SameText(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) {
+        a++;
+        b++;
+    }
+    return *a == *b;
+}
+
 int IsSelfOrParent(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
@@ -101,6 +109,9 @@ struct WalkLevel {
     unsigned dirLen;
     int isDirSpec;
     int found;
+    int listingFailed;   // its directory could not be listed: reported, and not listed again
+    int special;         // the specification names a FIFO, a device or the like
+    int missing;         // the specification's path does not exist: why, or -1 when unknown
     EnumState state;
     FileSpec child;
 };
@@ -147,7 +158,13 @@ int ChooseFilePattern(const FileSpec* spec, WalkLevel* level) {
         return 0;
     }
     unsigned attributes = 0;
-    if (Platform->get_attributes(path, &attributes) == PLAT_OK && (attributes & ATTR_DIRECTORY)) {
+    int queried = Platform->get_attributes(path, &attributes);
+    if (queried == PLAT_FILE_NOT_FOUND || queried == PLAT_PATH_NOT_FOUND) {
+        int why = Platform->last_error();
+        level->missing = why != 0 ? why : -1;
+    }
+    if (queried == PLAT_OK && (attributes & ATTR_DEVICE)) level->special = 1;
+    if (queried == PLAT_OK && (attributes & ATTR_DIRECTORY)) {
         level->isDirSpec = 1;
         unsigned needed = pathLen + ALL_FILES_LENGTH;
         int addSeparator = pathLen > 0 && path[pathLen - 1] != PATH_SEPARATOR && !IsBareDrive(path);
@@ -184,14 +201,74 @@ int ReportUnfitEntry(WalkLevel* level, const char* name) {
     return ReportPath(RESULT_UNAVAILABLE, WalkPath, name);
 }
 
+// A failure of one entry, as the shell is to take it: 0 to go on (the
+// shell has shown what it shows; ErrorText is left empty), or the ErrorCode
+// that ends the run.
+int ReportFailure(int failure, const char* head, const char* quoted, int reason, char* errorText) {
+    ResultValues result;
+    SetPathResult(&result, RESULT_FAILURE, head, "");
+    result.failure = failure;
+    result.reason = reason;
+    result.quoted = quoted;
+    const ResultSink* sink = WalkSink();
+    int answer = sink->report(sink->context, &result);
+    if (answer == 0) errorText[0] = '\0';
+    return answer;
+}
+
+// The directory whose listing failed, as its line shows it; the walk runs
+// on one thread, and the pattern stays in WalkPath meanwhile.
+char FailedDirectory[WALK_PATH_SIZE];
+
+// The listing of `pattern` (WalkPath) was refused (NextDirEntry's ErrorCode
+// 14): the directory is reported and the walk goes on, unless the shell ends
+// the run. An exact name is reported as itself; a directory as its prefix
+// without the separator, "." when the prefix is empty.
+int ReportListingFailure(WalkLevel* level, const char* pattern, char* errorText) {
+    int reason = Platform->last_error();
+    unsigned length = level->dirLen;
+    unsigned patternLength = TextLength(pattern);
+    const char* shown = pattern;
+    if (patternLength == length + ALL_FILES_LENGTH && SameText(pattern + length, ALL_FILES_PATTERN)) {
+        if (length > 1 && pattern[length - 1] == PATH_SEPARATOR && !(length == 3 && pattern[1] == ':'))
+            length--;
+        if (length == 0) Put(FailedDirectory, 0, ".", 1);
+        else Put(FailedDirectory, 0, pattern, length);
+        shown = FailedDirectory;
+    }
+    level->listingFailed = 1;
+    return ReportFailure(FAIL_LISTING, shown, pattern, reason, errorText);
+}
+
+// A specification naming a FIFO, a device or the like: shown unavailable,
+// with the failure that says why, and counted as found; it is never opened.
+int ReportSpecialFile(const FileSpec* spec, WalkLevel* level, char* errorText) {
+    level->found = 1;
+    int result = ReportPath(RESULT_UNAVAILABLE, spec->path, "");
+    if (result != 0) return result;
+    return ReportFailure(FAIL_NOT_REGULAR, spec->path, 0, 0, errorText);
+}
+
 int FilePass(const FileSpec* spec, WalkLevel* level, const PatternElement* exprElements,
              int exprCount, unsigned options, uint32_t* count, char* errorText) {
     int result = 0;
+    int nested = (options & OPT_NESTED) != 0;
     level->state.isOpen = 0;
+    level->state.startReason = PLAT_OK;
+    if (level->special) return ReportSpecialFile(spec, level, errorText);
     for (;;) {
-        result = NextDirEntry(FilePattern(level), FILE_MASK, &level->state, level->name, errorText);
+        const char* pattern = FilePattern(level);
+        result = NextDirEntry(pattern, FILE_MASK, &level->state, level->name, errorText);
+        // A directory the level above listed, gone before it could be read.
+        if (result == RC_NO_MORE && nested && level->state.startReason == PLAT_PATH_NOT_FOUND &&
+            (spec->patternCount != 0 || level->isDirSpec))
+            result = ERR_FILE_SEARCH_FAILED;
         if (result == RC_NO_MORE) {
             result = 0;
+            break;
+        }
+        if (result == ERR_FILE_SEARCH_FAILED) {
+            result = ReportListingFailure(level, pattern, errorText);
             break;
         }
         if (result != 0) break;
@@ -234,10 +311,14 @@ int DirectoryPass(const FileSpec* spec, WalkLevel* level, const PatternElement* 
     int result = 0;
     level->state.isOpen = 0;
     for (;;) {
-        result = NextDirEntry(PatternAt(level, ALL_FILES_PATTERN, ALL_FILES_LENGTH), DIRECTORY_MASK,
-                              &level->state, level->name, errorText);
+        const char* pattern = PatternAt(level, ALL_FILES_PATTERN, ALL_FILES_LENGTH);
+        result = NextDirEntry(pattern, DIRECTORY_MASK, &level->state, level->name, errorText);
         if (result == RC_NO_MORE) {
             result = 0;
+            break;
+        }
+        if (result == ERR_FILE_SEARCH_FAILED) {
+            result = ReportListingFailure(level, pattern, errorText);
             break;
         }
         if (result != 0) break;
@@ -301,6 +382,7 @@ int NextDirEntry(const char* pattern, unsigned mask, EnumState* state, char* nam
     int reason;
     if (!state->isOpen) {
         reason = Platform->find_first(pattern, &state->find);
+        state->startReason = (EdInt)reason;
         if (reason != PLAT_OK) {
             if (reason == PLAT_FILE_NOT_FOUND || reason == PLAT_PATH_NOT_FOUND ||
                 reason == PLAT_NO_MORE_FILES)
@@ -343,6 +425,9 @@ int WalkSpec(const FileSpec* spec, const PatternElement* exprElements, int exprC
     WalkLevel* level = &levelOnStack;
 #endif
     level->found = 0;
+    level->listingFailed = 0;
+    level->special = 0;
+    level->missing = 0;
     level->state.isOpen = 0;
     int nested = (options & OPT_NESTED) != 0;
     int result;
@@ -359,16 +444,28 @@ int WalkSpec(const FileSpec* spec, const PatternElement* exprElements, int exprC
             if (result == 0) result = RC_NO_MORE;
         }
     } else {
+        // Only a specification is looked at for what it names: below it, a
+        // special file is a system entry and a missing name is no news.
+        if (nested) level->special = level->missing = 0;
         result = FilePass(spec, level, exprElements, exprCount, options, count, errorText);
-        if (result == 0 && (options & OPT_SUBDIRS))
+        // A directory that could not be listed for its files has nothing to give its pass either.
+        if (result == 0 && (options & OPT_SUBDIRS) && !level->listingFailed)
             result = DirectoryPass(spec, level, exprElements, exprCount, options, count, errorText);
         if (result == 0) {
             if (level->found) {
                 result = 0;
-            } else if (nested) {
-                result = RC_NO_MORE;
+            } else if (nested || level->listingFailed) {
+                // A failure reported stands for the not-found line.
+                result = nested ? RC_NO_MORE : RC_NO_MATCH;
             } else {
-                result = ReportPath(RESULT_NOT_FOUND, spec->path, "");
+                ResultValues notFound;
+                SetPathResult(&notFound, RESULT_NOT_FOUND, spec->path, "");
+                if (level->missing != 0) {
+                    notFound.failure = FAIL_NOT_FOUND;
+                    notFound.reason = level->missing > 0 ? level->missing : 0;
+                }
+                const ResultSink* sink = WalkSink();
+                result = sink->report(sink->context, &notFound);
                 if (result == 0) result = RC_NO_MATCH;
             }
             if (result == 0 || result == RC_NO_MORE || result == RC_NO_MATCH) {

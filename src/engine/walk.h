@@ -10,7 +10,8 @@
 
 struct EnumState {
     EdInt isOpen;
-    PlatFind find;    // the platform's handle and current entry
+    EdInt startReason;   // the platform's reason when the enumeration could not start
+    PlatFind find;       // the platform's handle and current entry
 };
 
 // The end of a run's walks: `result`, or what the run's hooks make of it.

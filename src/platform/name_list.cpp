@@ -189,7 +189,19 @@ int SameStamp(const DirStamp* a, const DirStamp* b) {
            a->changedNanoseconds == b->changedNanoseconds;
 }
 
+namespace {
+// Each thread fails on its own: a worker's open must not be explained by the walk's listing.
+thread_local int LastErrno;
+}  // namespace
+
+int LastError() { return LastErrno; }
+
+void NoteError(int error) { LastErrno = error; }
+
+int OutOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
+
 int ReasonOf(int error, int notFound) {
+    LastErrno = error;
     switch (error) {
     case ENOENT: return notFound;
     case ENOTDIR: return PLAT_PATH_NOT_FOUND;

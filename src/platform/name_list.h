@@ -47,8 +47,15 @@ inline unsigned ListBytes(const NameList* list) {
 
 void StampOf(const struct stat* info, DirStamp* stamp);
 int SameStamp(const DirStamp* a, const DirStamp* b);
-// The layer's reason for a failed call's errno; `notFound` for ENOENT.
+// The layer's reason for a failed call's errno; `notFound` for ENOENT. The
+// errno is kept as this thread's last error (see LastError).
 int ReasonOf(int error, int notFound);
+// The errno of this thread's last failure that the layer noted; NoteError
+// notes one that ReasonOf does not see.
+int LastError();
+void NoteError(int error);
+// Nonzero for the errors of a descriptor table that is full.
+int OutOfDescriptors(int error);
 int IsSelfOrParent(const char* name);
 void CloseListFd(NameList* list);
 

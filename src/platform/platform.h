@@ -16,6 +16,10 @@ enum {
     ATTR_HIDDEN = 0x02,
     ATTR_SYSTEM = 0x04,
     ATTR_DIRECTORY = 0x10,
+    // Neither a file nor a directory (a FIFO, a device, a socket), always with
+    // ATTR_SYSTEM; the value Windows gives its devices. Only the POSIX layer
+    // sets it.
+    ATTR_DEVICE = 0x40,
     ATTR_DIRS_ONLY = 0x8000   // a mask bit only, never an entry attribute
 };
 
@@ -27,7 +31,10 @@ enum {
     PLAT_ACCESS_DENIED = 5,
     PLAT_NO_MEMORY = 8,
     PLAT_NO_MORE_FILES = 18,
-    PLAT_FAILED = 31          // any other failure
+    PLAT_FAILED = 31,         // any other failure
+    // Opened, but not a plain file on a disk (a directory, a FIFO, a device):
+    // closed again unread. No system uses the number.
+    PLAT_NOT_REGULAR = 0x7F00
 };
 
 enum { PLAT_NAME_SIZE = ENTRY_NAME_SIZE };   // an entry's name with its terminator
@@ -55,10 +62,15 @@ struct PlatformLayer {
     void (*find_close)(PlatFind* find);
     int (*get_attributes)(const char* path, unsigned* attributes);
     // Read-only, untranslated, others may read but not write while it is open.
+    // Never waits for a writer or a device; PLAT_NOT_REGULAR for what is not
+    // a plain file.
     int (*open_read)(const char* path, PlatFile* file);
     int (*read)(PlatFile file, void* buffer, unsigned size, unsigned* got);
     int (*seek)(PlatFile file, uint32_t offset);
     void (*close)(PlatFile file);
+    // The system's own number (errno, GetLastError, the DOS error) for the
+    // last call of this thread that failed; 0 when the layer cannot tell.
+    int (*last_error)(void);
 };
 
 extern const PlatformLayer* Platform;

@@ -15,7 +15,8 @@
 //
 // Attributes: a name beginning with a dot is hidden; anything that is neither
 // a regular file nor a directory (FIFO, socket, device, a dangling link) is a
-// system entry, so the walk never opens it. A link counts as what it points
+// system entry, so the walk never opens it, and a device entry too unless it
+// is a dangling link. A link counts as what it points
 // to, except that an enumerated link to a directory is a system entry too: the
 // directory pass never enters it, so a link cannot make the walk loop. A link
 // named directly is looked up exactly and taken as its target.
@@ -101,6 +102,17 @@ void HoldList(NameList* list) {
         HeldCount--;
     }
     HeldDirs[HeldCount++] = list;
+}
+
+// A table out of descriptors gives up the held ones: they only spare
+// look-ups, and every listing holding one stays usable without it. The walk's
+// thread only, which holds them; 1 when any was given up.
+int DropHeldDescriptors() {
+    int dropped = KeptBytes != 0 || HeldCount != 0;
+    DropKept();
+    for (unsigned i = 0; i < HeldCount; i++) CloseListFd(HeldDirs[i]);
+    HeldCount = 0;
+    return dropped;
 }
 
 void UnholdList(const NameList* list) {
@@ -196,7 +208,7 @@ unsigned HiddenBit(const char* name) {
 unsigned AttributesFromStat(const struct stat* target, const char* name) {
     unsigned attributes = HiddenBit(name);
     if (S_ISDIR(target->st_mode)) attributes |= ATTR_DIRECTORY;
-    else if (!S_ISREG(target->st_mode)) attributes |= ATTR_SYSTEM;
+    else if (!S_ISREG(target->st_mode)) attributes |= ATTR_SYSTEM | ATTR_DEVICE;
     return attributes;
 }
 
@@ -295,6 +307,8 @@ int OpenList(const char* pattern, unsigned prefixLength, const char* dir, PlatFi
         unsigned restAt;
         int base = LookUpBase(dir, prefixLength, &restAt);
         reason = ReadList(base, dir + restAt, pattern, prefixLength, &LayerBlocks, &list);
+        if (reason != PLAT_OK && OutOfDescriptors(LastError()) && DropHeldDescriptors())
+            reason = ReadList(AT_FDCWD, dir, pattern, prefixLength, &LayerBlocks, &list);
         if (reason != PLAT_OK) return reason;
         if (note) NoteWalkList(list);
     }
@@ -388,7 +402,7 @@ int PosixGetAttributes(const char* path, unsigned* attributes) {
 int OpenFileAt(int base, const char* path) {
     int fd;
     do {
-        fd = openat(base, path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        fd = openat(base, path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -433,11 +447,27 @@ int ThreadDirectoryFor(const char* path, unsigned length) {
     return fd;
 }
 
+// A table out of descriptors: the walk's thread gives up its held
+// directories, another thread its own one. 1 when one was given up.
+int GiveUpDescriptors() {
+    if (WalksHere) return DropHeldDescriptors();
+    if (OwnDirectory.fd < 0) return 0;
+    close(OwnDirectory.fd);
+    OwnDirectory.fd = -1;
+    OwnDirectory.length = 0;
+    return 1;
+}
+
 int PosixOpenRead(const char* path, PlatFile* file) {
     // POSIX has no share modes; other writers cannot be kept out here.
     // The file is looked up from the deepest directory held above it, so
     // that depth costs nothing per open; a failure there is tried whole
-    // again, for the reason the path itself gives.
+    // again, for the reason the path itself gives. The walk took the entry
+    // for a plain file, but it may have become a FIFO or a link to a device
+    // since: the open must not wait for a writer, and what it opened is only
+    // read when it is a plain file at this moment. The descriptor stays
+    // non-blocking, so that a file of the kernel's that would wait for data
+    // (/proc/kmsg) fails its read instead.
     unsigned length = (unsigned)strlen(path);
     unsigned nameAt = length;
     while (nameAt > 0 && path[nameAt - 1] != PATH_SEPARATOR) nameAt--;
@@ -451,7 +481,19 @@ int PosixOpenRead(const char* path, PlatFile* file) {
         if (base >= 0) fd = OpenFileAt(base, path + nameAt);
     }
     if (fd < 0) fd = OpenFileAt(AT_FDCWD, path);
+    if (fd < 0 && OutOfDescriptors(errno) && GiveUpDescriptors()) fd = OpenFileAt(AT_FDCWD, path);
     if (fd < 0) return ReasonOf(errno, PLAT_FILE_NOT_FOUND);
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        int reason = ReasonOf(errno, PLAT_FILE_NOT_FOUND);
+        close(fd);
+        return reason;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        NoteError(S_ISDIR(info.st_mode) ? EISDIR : 0);
+        close(fd);
+        return PLAT_NOT_REGULAR;
+    }
     *file = (PlatFile)fd;
     return PLAT_OK;
 }
@@ -462,6 +504,7 @@ int PosixRead(PlatFile file, void* buffer, unsigned size, unsigned* got) {
         n = read((int)file, buffer, size);
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
+        NoteError(errno);   // EAGAIN: the file would wait for data, which is no wait of the search's
         *got = 0;
         return PLAT_FAILED;
     }
@@ -470,7 +513,9 @@ int PosixRead(PlatFile file, void* buffer, unsigned size, unsigned* got) {
 }
 
 int PosixSeek(PlatFile file, uint32_t offset) {
-    return lseek((int)file, (off_t)offset, SEEK_SET) == (off_t)-1 ? PLAT_FAILED : PLAT_OK;
+    if (lseek((int)file, (off_t)offset, SEEK_SET) != (off_t)-1) return PLAT_OK;
+    NoteError(errno);
+    return PLAT_FAILED;
 }
 
 void PosixClose(PlatFile file) { close((int)file); }
@@ -478,6 +523,7 @@ void PosixClose(PlatFile file) { close((int)file); }
 const PlatformLayer PosixLayer = {
     PosixTake,       PosixRelease,       PosixFindFirst, PosixFindNext, PosixFindClose,
     PosixGetAttributes, PosixOpenRead,   PosixRead,      PosixSeek,     PosixClose,
+    LastError,
 };
 
 }  // namespace

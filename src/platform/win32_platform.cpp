@@ -7,8 +7,12 @@
 
 namespace {
 
+// The system's number for the last failure, before later calls replace it.
+DWORD LastFailure;
+
 int LastReason() {
     DWORD error = GetLastError();
+    LastFailure = error;
     if (error == ERROR_SUCCESS) return PLAT_FAILED;
     if (error == ERROR_OUTOFMEMORY) return PLAT_NO_MEMORY;
     return (int)error;
@@ -85,6 +89,13 @@ int Win32OpenRead(const char* path, PlatFile* file) {
     HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, 0);
     if (handle == INVALID_HANDLE_VALUE) return LastReason();
+    // A name such as NUL, CON or COM1 (with any extension) opens a device in
+    // every directory: only a file on a disk is read.
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        LastFailure = ERROR_BAD_FILE_TYPE;
+        return PLAT_NOT_REGULAR;
+    }
     *file = (PlatFile)handle;
     return PLAT_OK;
 }
@@ -110,9 +121,12 @@ int Win32Seek(PlatFile file, uint32_t offset) {
 
 void Win32Close(PlatFile file) { CloseHandle((HANDLE)file); }
 
+int Win32LastError() { return (int)LastFailure; }
+
 const PlatformLayer Win32Layer = {
     Win32Take,          Win32Release,  Win32FindFirst, Win32FindNext, Win32FindClose,
     Win32GetAttributes, Win32OpenRead, Win32Read,      Win32Seek,     Win32Close,
+    Win32LastError,
 };
 
 }  // namespace

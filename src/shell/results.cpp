@@ -195,6 +195,10 @@ int ReportLine(int kind, const char* text) {
 }
 
 int ReportResult(const ResultValues* result) {
+    // A folder that cannot be listed is a line, and the walk goes on; a read
+    // or seek error ends the run with its box; the other failures have had
+    // their Unavailable line.
+    if (result->kind == RESULT_FAILURE && !FailureShowsLine(result)) return FailureEndsRun(result);
     char line[RESULT_LINE_SIZE];
     ResultSpans spans;
     ComposeResultLine(result, FIT_RESULT_PATH, line, sizeof line, &spans);

@@ -79,7 +79,9 @@ TEST_F(ConsoleTreeTest, ResultLinesOfTheMainOptions) {
         {{"-s", "-f", "*.log"}, "sub/d.log\n", "Completed  (1 file found)\n"},
         {{"", "sub"}, "sub/c.txt\nsub/d.log\n", "Completed  (2 files found)\n"},
         {{"-t", "again", "-f", "sub"}, "sub/c.txt:  Hello again\n", "Completed  (1 file found)\n"},
-        {{"hello", "nothere.txt"}, "nothere.txt:  ** Not found **\n", "Completed  (0 files found)\n", 1},
+        {{"hello", "nothere.txt"}, "",
+         "Not found \"nothere.txt\": No such file or directory\nCompleted  (0 files found)\n", 2},
+        {{"hello", "nothere*.txt"}, "nothere*.txt:  ** Not found **\n", "Completed  (0 files found)\n", 1},
         {{"hello", ".hidden.txt"}, ".hidden.txt:  ** Not found **\n", "Completed  (0 files found)\n", 1},
         // One argument stays one token, spaces and all.
         {{"-rg", "hello world", "a.txt", "b.txt"}, "a.txt:  hello world\n",

@@ -145,7 +145,7 @@ TEST(OrderedOutput, WritesEachFileInTurnWhateverOrderItsWorkerEndsIn) {
         SCOPED_TRACE(c.what);
         Output output;
         output.refuseFrom = c.refuseFrom;
-        OrderedShell shell = {Format, Write, Label, Pump, Stopped, &output};
+        OrderedShell shell = {Format, Write, Label, Pump, Stopped, &output, nullptr, nullptr};
         OrderedOutput* out = nullptr;
         ASSERT_EQ(OrderedBegin(&out, &shell), 0);
         std::vector<Worker> workers(c.files.size());

@@ -6,6 +6,8 @@
 // give back every block, file and listing they took.
 #include <gtest/gtest.h>
 
+#include <errno.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <atomic>
@@ -22,14 +24,17 @@
 namespace {
 
 struct RecordingShell {
-    std::vector<std::string> lines;
+    std::vector<std::string> lines;   // written lines and told failures, in order
+    long told = 0;
     long accept = -1;       // write this many lines, then refuse
     long stop_after = -1;   // a stop is asked once this many lines are written
     std::atomic<int> stop{0};
 };
 
+// A threaded search is the console's: a failure is told, not a line.
 int Format(void* context, const ResultValues* result, char* dest, unsigned size) {
     (void)context;
+    if (IsFailureResult(result)) return -1;
     if (size > RESULT_LINE_SIZE) size = RESULT_LINE_SIZE;   // as the recording shell composes
     ComposeResultLine(result, FIT_RESULT_PATH, dest, size, 0);
     return (int)strlen(dest);
@@ -37,10 +42,23 @@ int Format(void* context, const ResultValues* result, char* dest, unsigned size)
 
 int Write(void* context, const char* text, unsigned length) {
     RecordingShell* shell = (RecordingShell*)context;
-    if (shell->accept >= 0 && (long)shell->lines.size() >= shell->accept) return ERR_LIST_FULL;
+    if (shell->accept >= 0 && (long)shell->lines.size() - shell->told >= shell->accept) return ERR_LIST_FULL;
     shell->lines.push_back(std::string(text, length));
     if (shell->stop_after >= 0 && (long)shell->lines.size() >= shell->stop_after) shell->stop = 1;
     return 0;
+}
+
+int Message(void*, const ResultValues* result, char* dest, unsigned size) {
+    if (!IsFailureResult(result)) return -1;
+    std::string text = FailureRecord(result);
+    snprintf(dest, size, "%s", text.c_str());
+    return (int)strlen(dest);
+}
+
+void Tell(void* context, const char* text, unsigned length) {
+    RecordingShell* shell = (RecordingShell*)context;
+    shell->lines.push_back(std::string(text, length));
+    shell->told++;
 }
 
 void Label(void*, const ResultValues*) {}
@@ -59,7 +77,7 @@ Outcome Threaded(const std::string& spec, const std::string& expr, unsigned opti
     RecordingShell recorder;
     recorder.accept = knobs.accept_results;
     recorder.stop_after = stopAfter;
-    OrderedShell shell = {Format, Write, Label, Pump, Stopped, &recorder};
+    OrderedShell shell = {Format, Write, Label, Pump, Stopped, &recorder, Message, Tell};
     Outcome outcome;
     char error[ERROR_TEXT_SIZE] = "";
     {
@@ -76,7 +94,8 @@ Outcome Threaded(const std::string& spec, const std::string& expr, unsigned opti
 }
 
 Outcome OneThread(const std::string& spec, const std::string& expr, unsigned options,
-                  const Knobs& knobs) {
+                  Knobs knobs) {
+    knobs.failures_go_on = true;
     SearchResult r = Search(spec, expr, options, knobs);
     return Outcome{r.rc, r.count, r.error, r.lines};
 }
@@ -149,30 +168,46 @@ TEST_F(ThreadedSearchTest, GivesTheOneThreadResultForAnyThreadCount) {
 }
 
 // Faults whose place does not depend on which thread meets them: a file
-// that cannot be read, a listing that fails (the walk keeps to one thread),
-// and a results list that refuses its n-th line.
-TEST_F(ThreadedSearchTest, AFaultEndsTheRunWithTheOneThreadOutputUpToIt) {
+// that cannot be read or opened (out of descriptors, turned into a directory
+// or a FIFO), a listing refused or gone (the walk keeps to one thread), each
+// told in its place while the search goes on, and a results list that
+// refuses its n-th line, which ends the run.
+TEST_F(ThreadedSearchTest, AFaultGivesTheOneThreadOutput) {
     ScopedCwd here(tree.Root());
     std::mt19937 random(11);
     Config everything = {"d", "e", OPT_SUBDIRS | OPT_ALL_LINES | OPT_LINE_NUMBERS};
     std::vector<std::string> files;
     for (const std::string& line : OneThread("d", "", OPT_SUBDIRS, Knobs()).lines) files.push_back(line);
     ASSERT_GT(files.size(), 10u);
-    for (int round = 0; round < 24; round++) {
+    const int kKinds = 8;
+    long told = 0;   // failures the runs went on past
+    for (int round = 0; round < 4 * kKinds; round++) {
         Config c = round % 3 == 0 ? everything : RandomConfig(&random);
         Knobs knobs;
-        switch (round % 4) {
-        case 0: knobs.faults.fail_read_path = files[random() % files.size()]; break;
-        case 1: knobs.faults.fail_find_first = 1 + (long)(random() % 8); break;
-        case 2: knobs.faults.fail_find_next = 1 + (long)(random() % 40); break;
-        case 3: knobs.accept_results = (long)(random() % 3000); break;
+        PlatformFaults& f = knobs.faults;
+        const std::string& file = files[random() % files.size()];
+        switch (round % kKinds) {
+        case 0: f.fail_read_path = file; f.system_error = EIO; break;
+        case 1: f.fail_find_first = 1 + (long)(random() % 8); f.system_error = EACCES; break;
+        case 2:
+            f.fail_find_first = 1 + (long)(random() % 8);
+            f.find_first_reason = PLAT_PATH_NOT_FOUND;
+            f.system_error = ENOENT;
+            break;
+        case 3: f.fail_find_next = 1 + (long)(random() % 40); break;
+        case 4: f.fail_open_path = file; f.open_reason = PLAT_FAILED; f.system_error = EMFILE; break;
+        case 5: f.fail_open_path = file; f.open_reason = PLAT_NOT_REGULAR; f.system_error = EISDIR; break;
+        case 6: f.fail_open_path = file; f.open_reason = PLAT_NOT_REGULAR; break;
+        case 7: knobs.accept_results = (long)(random() % 3000); break;
         }
         Outcome one = OneThread(c.spec, c.expr, c.options, knobs);
+        for (const std::string& line : one.lines) told += line.compare(0, 2, "! ") == 0;
         for (unsigned threads : kThreadCounts) {
-            SCOPED_TRACE(Describe(c, threads) + ", fault kind " + std::to_string(round % 4));
+            SCOPED_TRACE(Describe(c, threads) + ", fault kind " + std::to_string(round % kKinds));
             ExpectSame(one, Threaded(c.spec, c.expr, c.options, threads, knobs));
         }
     }
+    EXPECT_GT(told, 0) << "no fault was met";
 }
 
 // Faults that land wherever the threads happen to be: a refused heap block

@@ -56,7 +56,11 @@ TEST_F(UnixConventions, ExitStatusTellsMatchNoMatchAndError) {
         {{"hello", "a.txt"}, 0},
         {{"zzz", "a.txt"}, 1},
         {{"-m", "zzz", "a.txt"}, 1},   // "** No match **" lines are no match
-        {{"hello", "none.txt"}, 1},
+        // A name without wildcards that names nothing is an error, as grep has it;
+        // wildcards that match nothing are no match.
+        {{"hello", "none.txt"}, 2},
+        {{"hello", "a.txt", "none.txt"}, 2},
+        {{"hello", "*.none"}, 1},
         {{"-f", "*.txt"}, 0},
         {{"-f", "*.none"}, 1},
         {{"-q", "hello", "a.txt"}, 0},
@@ -85,8 +89,12 @@ TEST_F(UnixConventions, QuietWritesNothingAndStopsAtTheFirstMatch) {
         {{"-sq", "again", "."}, "", 0},
         {{"-q", "-f", "*.txt", "loop/"}, "", 0},
         {{"-qm", "zzz", "*.txt"}, "", 1},
-        // Errors still go to standard error, without the status line.
-        {{"-q", "hello", "loop/", "a.txt"}, "File search failed for \"loop/" ALL_FILES_PATTERN "\"\n", 2},
+        // Errors still go to standard error, without the status line, and the
+        // search goes on: a match makes it a success all the same.
+        {{"-q", "hello", "loop/", "a.txt"},
+         "File search failed for \"loop/" ALL_FILES_PATTERN "\": Too many levels of symbolic links\n", 0},
+        {{"-q", "zzz", "loop/", "a.txt"},
+         "File search failed for \"loop/" ALL_FILES_PATTERN "\": Too many levels of symbolic links\n", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Trace(c.args));
@@ -114,7 +122,7 @@ TEST_F(UnixConventions, FilesWithMatchesAndNullGiveWholePathsOnlyWithNoticesOnSt
         {{"-sl", "hello", "*.txt"}, "a.txt\n" + deep + "\nsub/c.txt\n", "Completed  (3 files found)\n", 0},
         {{"-lm", "hello", "*.txt"}, "a.txt\nb.txt:  ** No match **\n", "Completed  (1 file found)\n", 0},
         {{"-l", "hello", "a.txt", "none.txt"}, "a.txt\n",
-         "none.txt:  ** Not found **\nCompleted  (1 file found)\n", 0},
+         "Not found \"none.txt\": No such file or directory\nCompleted  (1 file found)\n", 2},
         // The path whole, where a result line fits it to 79 characters.
         {{"-l", "hello", deep}, deep + "\n", "Completed  (1 file found)\n", 0},
         {{"-l", "--null", "hello", "*.txt"}, std::string("a.txt\0", 6), "Completed  (1 file found)\n", 0},
@@ -122,7 +130,9 @@ TEST_F(UnixConventions, FilesWithMatchesAndNullGiveWholePathsOnlyWithNoticesOnSt
          "Completed  (1 file found)\n", 0},
         // Listing with --null: paths only as well.
         {{"-f", "--null", "*.txt", "none.txt"}, std::string("a.txt\0b.txt\0", 12),
-         "none.txt:  ** Not found **\nCompleted  (2 files found)\n", 0},
+         "Not found \"none.txt\": No such file or directory\nCompleted  (2 files found)\n", 2},
+        {{"-f", "--null", "*.txt", "none*.txt"}, std::string("a.txt\0b.txt\0", 12),
+         "none*.txt:  ** Not found **\nCompleted  (2 files found)\n", 0},
         {{"-s", "--null", "-f", deep}, deep + std::string(1, '\0'), "Completed  (1 file found)\n", 0},
         // Without -l or a listing, --null changes nothing.
         {{"--null", "hello", "a.txt"}, "a.txt:  hello world\n", "Completed  (1 file found)\n", 0},
@@ -182,7 +192,7 @@ TEST_F(UnixConventions, ColouredLinesOfEachKind) {
         {{"-f", "b.txt"}, P("b.txt") + "\n"},
         // A match across a line end is marked from its start to the end of the shown line.
         {{"two^nthr", "cross.txt"}, P("cross.txt") + C + "  one " + M("two") + "\n"},
-        {{"hello", "none.txt"}, P("none.txt") + C + "  ** Not found **\n"},
+        {{"hello", "none*.txt"}, P("none*.txt") + C + "  ** Not found **\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Trace(c.args));
@@ -222,7 +232,7 @@ TEST_F(UnixConventions, ControlBytesAreQuestionMarksOnATerminalAndBytesAsTheyAre
     RunSetup errTerminal = Here();
     errTerminal.stderrTerminal = true;
     Outcome r = RunProgram({"-l", "hit", "x\x1b" "c\x07.none"}, errTerminal);
-    EXPECT_NE(r.err.find("x?c?.none:  ** Not found **"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Not found \"x?c?.none\": No such file or directory"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find('\x1b', r.err.find("x?")), std::string::npos) << r.err;
 }
 

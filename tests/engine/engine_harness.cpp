@@ -11,6 +11,7 @@ SearchResult Search(const std::string& specText, const std::string& exprText, un
     ResetShell();
     Shell().accept_results = knobs.accept_results;
     Shell().stop_at_yield = knobs.stop_at_yield;
+    Shell().failures_go_on = knobs.failures_go_on;
     ScopedFaultPlatform counting;
     Faults() = knobs.faults;   // after installing, which clears the plan
 

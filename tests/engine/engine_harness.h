@@ -19,6 +19,7 @@
 struct Knobs {
     long accept_results = -1;   // the shell takes this many result lines, then refuses
     long stop_at_yield = 0;     // this yield and every later one say stop
+    bool failures_go_on = false;   // as the console takes them (see FakeShell)
     PlatformFaults faults;
 };
 

@@ -176,7 +176,8 @@ TEST_F(WalkTest, SpecialFilesAreNeverOpenedAndLinkedDirectoriesNeverEntered) {
         {"*.txt", "", 0, {"a.txt", "ab.txt", "b.txt", "lfile.txt", "_u.txt"}},
         {"*", "[bxy]", OPT_SUBDIRS,
          {"ab.txt:  ab", "b.txt:  b", "lfile.txt:  b", "Sub1/y.txt:  y", "Sub1/deep/x.txt:  x"}},
-        {"pipe.txt", "", 0, {"pipe.txt:  ** Not found **"}},
+        // Named directly, a FIFO is unavailable: never opened, and the failure says why.
+        {"pipe.txt", "", 0, {"pipe.txt:  ** Unavailable **"}},
         {"dead.txt", "", 0, {"dead.txt:  ** Not found **"}},
         // A link named in the specification is walked like what it points to.
         {"ldir", "", 0, {"ldir/a.txt", "ldir/y.txt"}},
@@ -185,6 +186,11 @@ TEST_F(WalkTest, SpecialFilesAreNeverOpenedAndLinkedDirectoriesNeverEntered) {
     for (const Case& c : cases) {
         SearchResult r = Search(c.spec, c.expr, c.options);
         EXPECT_EQ(r.lines, c.lines) << c.spec;
+        bool special = std::string(c.spec) == "pipe.txt";
+        EXPECT_EQ(Shell().failures.size(), special ? 1u : 0u) << c.spec;
+        if (special) {
+            EXPECT_EQ(Shell().failures[0].failure, FAIL_NOT_REGULAR);
+        }
     }
 }
 
@@ -286,29 +292,45 @@ TEST_F(WalkTest, YieldsComeAfterFilesOnlyWithAnExpressionOrFastResponseAndOncePe
     }
 }
 
-TEST_F(WalkTest, AFailedEnumerationNamesItsPattern) {
+// A listing that fails is one line, the directory and ":  ** Unavailable **",
+// with the failure, its pattern and the system's reason for the shell, and
+// the walk goes on; a directory gone between its parent's listing and its
+// own is such a failure too. Only running out of memory ends the run.
+TEST_F(WalkTest, AFailedListingIsALineAndTheWalkGoesOn) {
+    const int kDenied = 13;   // what the system said, passed on as it is
     struct Case {
-        long call;
+        long call;   // the find-first that fails: 1 Sub1's files, 2 its subdirectories, 3 deep's files
         int reason;
         unsigned options;
         int rc;
-        const char* error;
+        Lines lines;
+        const char* failed;   // the directory reported, or null
     } cases[] = {
-        {1, PLAT_ACCESS_DENIED, OPT_SUBDIRS, ERR_FILE_SEARCH_FAILED, "Sub1/" ALL_FILES_PATTERN},
-        {2, PLAT_FAILED, OPT_SUBDIRS, ERR_FILE_SEARCH_FAILED, "Sub1/" ALL_FILES_PATTERN},
-        {3, PLAT_ACCESS_DENIED, OPT_SUBDIRS, ERR_FILE_SEARCH_FAILED, "Sub1/deep/" ALL_FILES_PATTERN},
-        {1, PLAT_PATH_NOT_FOUND, 0, RC_NO_MATCH, ""},
-        {1, PLAT_FILE_NOT_FOUND, 0, RC_NO_MATCH, ""},
-        {1, PLAT_NO_MORE_FILES, OPT_SUBDIRS, 0, ""},   // the directory pass still finds deep/x.txt
-        {1, PLAT_NO_MEMORY, 0, ERR_OUT_OF_MEMORY, ""},
+        {1, PLAT_ACCESS_DENIED, OPT_SUBDIRS, RC_NO_MATCH, {"Sub1:  ** Unavailable **"}, "Sub1"},
+        {2, PLAT_FAILED, OPT_SUBDIRS, 0, {"Sub1/a.txt", "Sub1/y.txt", "Sub1:  ** Unavailable **"}, "Sub1"},
+        {3, PLAT_ACCESS_DENIED, OPT_SUBDIRS, 0,
+         {"Sub1/a.txt", "Sub1/y.txt", "Sub1/deep:  ** Unavailable **"}, "Sub1/deep"},
+        {3, PLAT_PATH_NOT_FOUND, OPT_SUBDIRS, 0,
+         {"Sub1/a.txt", "Sub1/y.txt", "Sub1/deep:  ** Unavailable **"}, "Sub1/deep"},
+        {1, PLAT_PATH_NOT_FOUND, 0, RC_NO_MATCH, {"Sub1/*.txt:  ** Not found **"}, nullptr},
+        {1, PLAT_FILE_NOT_FOUND, 0, RC_NO_MATCH, {"Sub1/*.txt:  ** Not found **"}, nullptr},
+        // the directory pass still finds deep/x.txt
+        {1, PLAT_NO_MORE_FILES, OPT_SUBDIRS, 0, {"Sub1/deep/x.txt"}, nullptr},
+        {1, PLAT_NO_MEMORY, 0, ERR_OUT_OF_MEMORY, {}, nullptr},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.call) + "/" + std::to_string(c.reason));
         Knobs knobs;
         knobs.faults.fail_find_first = c.call;
         knobs.faults.find_first_reason = c.reason;
+        knobs.faults.system_error = kDenied;
         SearchResult r = Search(Native("Sub1/*.txt"), "", c.options, knobs);
-        EXPECT_EQ(r.rc, c.rc) << c.call << "/" << c.reason;
-        EXPECT_EQ(r.error, Native(c.error)) << c.call << "/" << c.reason;
+        EXPECT_EQ(r.rc, c.rc);
+        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(r.lines, Native(c.lines));
+        std::vector<ShellFailure> failed;
+        if (c.failed) failed.push_back(ShellFailure{FAIL_LISTING, Native(c.failed), kDenied});
+        EXPECT_EQ(Shell().failures, failed);
     }
 }
 

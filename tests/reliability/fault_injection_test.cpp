@@ -160,15 +160,55 @@ TEST_F(FaultInjection, ShortReadsGiveTheSameResult) {
     printf("short reads: %ld points\n", points);
 }
 
-TEST_F(FaultInjection, EnumerationFailuresEndWithFileSearchFailedAndClose) {
+const std::string Sep(1, PATH_SEPARATOR);
+
+// `part` in the order of `whole`, each line of it in its place there.
+::testing::AssertionResult IsSubsequence(const std::vector<std::string>& part,
+                                         const std::vector<std::string>& whole) {
+    size_t at = 0;
+    for (size_t i = 0; i < part.size(); i++) {
+        while (at < whole.size() && whole[at] != part[i]) at++;
+        if (at == whole.size())
+            return ::testing::AssertionFailure() << "line " << i << " \"" << part[i]
+                                                 << "\" is not in the clean run in its order";
+        at++;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A listing that fails is a line and the walk goes on: the run's lines are
+// the clean run's but for that directory's, and every line of a file
+// outside it is there.
+void ExpectWentOnPast(const MemRun& run, const MemRun& clean, const std::string& at) {
+    ASSERT_EQ(run.failures.size(), 1u) << at;
+    EXPECT_EQ(run.failures[0].failure, FAIL_LISTING) << at;
+    EXPECT_EQ(run.error, "") << at;
+    const std::string dir = run.failures[0].path;
+    const std::string line = dir + ":  ** Unavailable **";
+    std::vector<std::string> rest;
+    for (const std::string& l : run.lines)
+        if (l != line) rest.push_back(l);
+    EXPECT_EQ(rest.size() + 1, run.lines.size()) << at << ": the line of " << dir;
+    EXPECT_TRUE(IsSubsequence(rest, clean.lines)) << at;
+    std::vector<std::string> outside;
+    for (const std::string& l : clean.lines) {
+        bool below = dir == "." || l.compare(0, dir.size() + 1, dir + Sep) == 0 || l == dir ||
+                     l.compare(0, dir.size() + 1, dir + ":") == 0;
+        if (!below && l.compare(0, 2, "  ") != 0) outside.push_back(l);
+    }
+    EXPECT_TRUE(IsSubsequence(outside, rest)) << at << ": a line outside " << dir << " is missing";
+}
+
+TEST_F(FaultInjection, EnumerationFailuresAreALineAndTheWalkGoesOn) {
     struct Case {
         bool at_first;
         int reason;
-        int rc;
+        int rc;   // ERR_FILE_SEARCH_FAILED: a failure reported, and the walk goes on
     };
     // 2, 3 and 18 end an enumeration quietly only at find-first; a failing
     // find-next is a failure for every reason but 18. Reason 8 is the
-    // system's own out-of-memory, which the engine reports as such.
+    // system's own out-of-memory, which the engine reports as such and
+    // which ends the run.
     const Case cases[] = {
         {true, PLAT_ACCESS_DENIED, ERR_FILE_SEARCH_FAILED},
         {true, PLAT_FAILED, ERR_FILE_SEARCH_FAILED},
@@ -193,12 +233,14 @@ TEST_F(FaultInjection, EnumerationFailuresEndWithFileSearchFailedAndClose) {
                 MemRun run = Faulted(c);
                 std::string at = Describe(c) + (e.at_first ? ", find-first " : ", find-next ") +
                                  std::to_string(k) + " reason " + std::to_string(e.reason);
-                ASSERT_EQ(run.rc, e.rc) << at;
-                if (e.rc == ERR_FILE_SEARCH_FAILED) {
-                    EXPECT_EQ(run.error, tree.counts.find_patterns.back()) << at;
-                }
                 EXPECT_EQ(run.unbalanced, "") << at;
-                EXPECT_TRUE(IsPrefix(run.lines, clean.lines)) << at;
+                if (e.rc == ERR_FILE_SEARCH_FAILED) {
+                    EXPECT_TRUE(run.rc == 0 || run.rc == RC_NO_MATCH) << at << ": rc " << run.rc;
+                    ExpectWentOnPast(run, clean, at);
+                } else {
+                    ASSERT_EQ(run.rc, e.rc) << at;
+                    EXPECT_TRUE(IsPrefix(run.lines, clean.lines)) << at;
+                }
                 points++;
             }
         }

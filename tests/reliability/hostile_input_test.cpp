@@ -217,7 +217,7 @@ TEST(PathLimit, EntryPathsAroundTheLimit) {
     }
 }
 
-TEST(Unreadable, DirectoryThatCannotBeListedEndsWithFileSearchFailed) {
+TEST(Unreadable, DirectoryThatCannotBeListedIsALineAndTheWalkGoesOn) {
     MemTree tree;
     MemAddFile(&tree, "d" + Sep + "a.txt", "needle\n");
     MemAddFile(&tree, "d" + Sep + "locked" + Sep + "b.txt", "needle\n");
@@ -225,9 +225,13 @@ TEST(Unreadable, DirectoryThatCannotBeListedEndsWithFileSearchFailed) {
     tree.faults.deny_dir = "d" + Sep + "locked";
     tree.faults.find_reason = PLAT_ACCESS_DENIED;
     MemRun run = MemSearch(&tree, "d", "needle", OPT_SUBDIRS);
-    EXPECT_EQ(run.rc, ERR_FILE_SEARCH_FAILED);
-    EXPECT_EQ(run.error, "d" + Sep + "locked" + Sep + ALL_FILES_PATTERN);
-    EXPECT_EQ(run.lines, std::vector<std::string>{"d" + Sep + "a.txt:  needle"});   // z not reached
+    EXPECT_EQ(run.rc, 0);
+    EXPECT_EQ(run.error, "");
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"d" + Sep + "a.txt:  needle",
+                                                   "d" + Sep + "locked:  ** Unavailable **",
+                                                   "d" + Sep + "z" + Sep + "c.txt:  needle"}));
+    ASSERT_EQ(run.failures.size(), 1u);
+    EXPECT_EQ(run.failures[0].failure, FAIL_LISTING);
     EXPECT_EQ(run.unbalanced, "");
 }
 
@@ -324,14 +328,17 @@ TEST_F(InFixtureDir, SpecialFilesAreNeverOpened) {
         EXPECT_EQ(run.rc, 0) << expr;
         EXPECT_EQ(run.lines, want) << expr;
     }
-    // Named one by one they are not found, like hidden and system entries.
+    // Named one by one they are unavailable, never opened, and the failure says why.
     for (const char* spec : {"d/fifo", "d/sock", "d/null", "d/sub/*.txt"}) {
         SearchResult run = Search(spec, "needle", 0);
         if (std::string(spec) == "d/sub/*.txt") {
             EXPECT_EQ(run.lines, std::vector<std::string>{"d/sub/z.txt:  needle"});
+            EXPECT_TRUE(Shell().failures.empty());
         } else if (std::string(spec) != "d/null" || device) {
-            EXPECT_EQ(run.rc, RC_NO_MATCH) << spec;
-            EXPECT_EQ(run.lines, std::vector<std::string>{std::string(spec) + ":  ** Not found **"});
+            EXPECT_EQ(run.rc, 0) << spec;
+            EXPECT_EQ(run.lines, std::vector<std::string>{std::string(spec) + ":  ** Unavailable **"});
+            EXPECT_EQ(Shell().failures, (std::vector<ShellFailure>{{FAIL_NOT_REGULAR, spec, 0}}));
+            EXPECT_EQ(run.tally.opens, 0) << spec;
         }
     }
     close(sock);

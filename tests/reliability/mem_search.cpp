@@ -19,6 +19,7 @@ MemRun MemSearch(MemTree* tree, const std::string& spec, const std::string& expr
     run.lines = Shell().results;
     run.yields = Shell().yields;
     run.refused = Shell().refused;
+    run.failures = Shell().failures;
     MemBalanced(tree, &run.unbalanced);
     return run;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "reliability/mem_tree.h"
+#include "support/fake_shell.h"
 
 struct MemRun {
     int rc = 0;
@@ -17,6 +18,7 @@ struct MemRun {
     std::vector<std::string> lines;   // accepted result lines
     long yields = 0;
     long refused = 0;                 // result lines the shell refused
+    std::vector<ShellFailure> failures;   // every failure reported, in order
     std::string unbalanced;           // "" when every block, file and enumeration came back
 };
 

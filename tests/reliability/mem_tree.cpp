@@ -274,9 +274,12 @@ void MemClose(PlatFile file) {
     Tree->counts.closes++;
 }
 
+// The tree's failures have no system behind them.
+int MemLastError() { return 0; }
+
 const PlatformLayer Layer = {MemTake,          MemRelease,  MemFindFirst, MemFindNext,
                              MemFindClose,     MemGetAttributes, MemOpenRead, MemRead,
-                             MemSeek,          MemClose};
+                             MemSeek,          MemClose,    MemLastError};
 
 void AddParents(MemTree* tree, const std::string& path) {
     size_t cut = path.rfind(PATH_SEPARATOR);

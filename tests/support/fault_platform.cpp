@@ -28,10 +28,18 @@ std::set<FileKey> FailingFiles;          // opened from Plan.fail_read_path
 std::mutex Books;
 typedef std::lock_guard<std::mutex> Hold;
 
+// What last_error tells on this thread after a planted failure (0: the
+// real layer's own); a call that reaches the real layer clears it.
+thread_local int PlantedError;
+thread_local bool Planted;
+
 // The n-th call of a kind fails when it is the planned one.
 bool Fails(long* calls, long planned) {
     ++*calls;
-    return planned != 0 && *calls == planned;
+    bool fails = planned != 0 && *calls == planned;
+    Planted = fails;
+    PlantedError = Plan.system_error;
+    return fails;
 }
 
 // Books held. Counts a give-back of `item`; false, and a misuse, when it
@@ -111,6 +119,10 @@ int FaultOpenRead(const char* path, PlatFile* file) {
     {
         Hold hold(Books);
         if (Fails(&Tally.opens, Plan.fail_open)) return Plan.open_reason;
+        if (!Plan.fail_open_path.empty() && Plan.fail_open_path == path) {
+            Planted = true;
+            return Plan.open_reason;
+        }
     }
     int reason = Real->open_read(path, file);
     Hold hold(Books);
@@ -129,6 +141,7 @@ int FaultRead(PlatFile file, void* buffer, unsigned size, unsigned* got) {
         Hold hold(Books);
         if (LiveFiles.count(Key(file)) == 0) Tally.misuses++;
         if (Fails(&Tally.reads, Plan.fail_read) || FailingFiles.count(Key(file)) != 0) {
+            Planted = true;
             *got = 0;
             return PLAT_FAILED;
         }
@@ -174,9 +187,12 @@ void FaultClose(PlatFile file) {
     Real->close(file);
 }
 
+int FaultLastError() { return Planted ? PlantedError : Real->last_error(); }
+
 const PlatformLayer FaultLayer = {
     FaultTake,          FaultRelease,  FaultFindFirst, FaultFindNext, FaultFindClose,
     FaultGetAttributes, FaultOpenRead, FaultRead,      FaultSeek,     FaultClose,
+    FaultLastError,
 };
 
 }  // namespace

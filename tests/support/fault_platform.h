@@ -23,6 +23,7 @@ struct PlatformFaults {
     int find_next_reason = PLAT_FAILED;
     long fail_open = 0;
     int open_reason = PLAT_ACCESS_DENIED;
+    std::string fail_open_path;   // every open of this path fails with open_reason
     long fail_read = 0;
     std::string fail_read_path;   // every read of a file opened from this path fails
     long fail_seek = 0;
@@ -32,6 +33,7 @@ struct PlatformFaults {
     // Every file opened reads as this many LF bytes before its own text, and
     // a seek lands in them, as offsets of a 32-bit count would in a huge file.
     uint64_t phantom_bytes = 0;
+    int system_error = 0;   // what last_error says after a planted failure; 0: the real layer's
 };
 
 struct PlatformCounts {
