@@ -4,6 +4,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -68,6 +69,10 @@ Outcome RunProgram(const std::vector<std::string>& args, const RunSetup& setup) 
     pid_t pid = fork();
     if (pid == 0) {
         if (!setup.cwd.empty() && chdir(setup.cwd.c_str()) != 0) _exit(120);
+        // Root reads everything: refusals are seen only by a plain user.
+        if (setup.plainUser && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(122);
         for (const std::string& e : setup.env) {
             size_t eq = e.find('=');
             if (eq == std::string::npos) {
@@ -81,6 +86,12 @@ Outcome RunProgram(const std::vector<std::string>& args, const RunSetup& setup) 
                                        : outPipe[1];
         dup2(out, 1);
         dup2(setup.stderrTerminal ? ptySlave : errPipe[1], 2);
+        if (setup.descriptorLimit > 0) {
+            // Only the program's own descriptors count against its limit.
+            close_range(3, ~0u, 0);
+            struct rlimit limit = {(rlim_t)setup.descriptorLimit, (rlim_t)setup.descriptorLimit};
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(123);
+        }
         signal(SIGPIPE, setup.ignoreSigpipe ? SIG_IGN : SIG_DFL);
         signal(SIGINT, SIG_DFL);
         std::vector<char*> argv;

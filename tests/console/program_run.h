@@ -16,6 +16,8 @@ struct RunSetup {
     bool stderrTerminal = false;       // stderr is a pseudo-terminal
     bool stdoutTerminal = false;       // stdout is a pseudo-terminal that passes bytes as they are
     std::vector<std::string> env;      // NAME=VALUE to set, or NAME to unset
+    bool plainUser = false;            // run as user and group 65534 when the test runs as root
+    long descriptorLimit = 0;          // RLIMIT_NOFILE for the program; 0: as it is
     int interrupts = 0;                // SIGINTs sent once the program has read...
     long long interruptAfterRead = 0;  // ...this many bytes
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -92,6 +93,79 @@ TEST_F(ThreadsTest, FailedWritesEndAsWithOneThread) {
     for (const RunSetup& setup : {full, gone, quiet}) {
         ExpectAsOneThread({"-s", "-a", "-n", "e", "t"}, setup);
         ExpectAsOneThread({"-s", "needle", "t"}, setup);
+    }
+}
+
+// As a plain user (root reads everything) a tree with a directory and a
+// file that may not be read, and one that may be listed but not entered:
+// every readable file is searched, each refusal is one message with the
+// system's reason on standard error, the exit status is 2 with matches or
+// without, and threads give what one thread gives.
+TEST_F(ThreadsTest, RefusedEntriesAreToldAndTheSearchGoesOn) {
+    tree.File("t/a.txt", "needle\n");
+    tree.File("t/closed/in.txt", "needle\n");
+    tree.File("t/noread.txt", "needle\n");
+    tree.File("t/nosearch/in.txt", "needle\n");
+    tree.File("t/z/deep/c.txt", "needle\n");
+    tree.File("t/z/hay.txt", "hay\n");
+    chmod(tree.Root().c_str(), 0755);
+    chmod(tree.Path("t/closed").c_str(), 0);
+    chmod(tree.Path("t/noread.txt").c_str(), 0);
+    chmod(tree.Path("t/nosearch").c_str(), 0644);   // listed, but nothing in it can be opened
+    RunSetup plain = Here();
+    plain.plainUser = true;
+    const std::string refusals =
+        "Cannot open \"t/noread.txt\": Permission denied\n"
+        "File search failed for \"t/closed/*\": Permission denied\n"
+        "Cannot open \"t/nosearch/in.txt\": Permission denied\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out, err;
+    } cases[] = {
+        {{"-s", "needle", "t"},
+         "t/a.txt:  needle\nt/noread.txt:  ** Unavailable **\nt/nosearch/in.txt:  ** Unavailable **\n"
+         "t/z/deep/c.txt:  needle\n",
+         refusals + "Completed  (2 files found)\n"},
+        {{"-s", "-m", "absent", "t"},
+         "t/a.txt:  ** No match **\nt/noread.txt:  ** Unavailable **\n"
+         "t/nosearch/in.txt:  ** Unavailable **\nt/z/hay.txt:  ** No match **\n"
+         "t/z/deep/c.txt:  ** No match **\n",
+         refusals + "Completed  (0 files found)\n"},
+        // Listing opens no file: only the directory that cannot be listed is told.
+        {{"-s", "-f", "t"}, "t/a.txt\nt/noread.txt\nt/nosearch/in.txt\nt/z/hay.txt\nt/z/deep/c.txt\n",
+         "File search failed for \"t/closed/*\": Permission denied\nCompleted  (5 files found)\n"},
+        {{"needle", "t/closed"}, "",
+         "File search failed for \"t/closed/*\": Permission denied\nCompleted  (0 files found)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        Outcome r = RunProgram(c.args, plain);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.exitCode, 2);
+        ExpectAsOneThread(c.args, plain);
+    }
+    chmod(tree.Path("t/closed").c_str(), 0755);
+    chmod(tree.Path("t/nosearch").c_str(), 0755);
+}
+
+// Under a low descriptor limit the search adapts, so that threads never
+// fail where one thread succeeds, and one thread gives what it gives
+// without a limit: a listing's descriptor is kept only while one is spare.
+TEST_F(ThreadsTest, LowDescriptorLimitsGiveTheOutputOfNoLimit) {
+    MakeSearchTree(tree, "t", 6);
+    const std::vector<std::string> args = {"-s", "-a", "-n", "e", "t"};
+    Outcome free = RunProgram(With(args, "-j1"), Here());
+    ASSERT_FALSE(free.out.empty());
+    for (long limit : {8L, 10L, 12L, 16L, 24L, 32L, 64L}) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        RunSetup low = Here();
+        low.descriptorLimit = limit;
+        Outcome one = RunProgram(With(args, "-j1"), low);
+        EXPECT_EQ(one, free);
+        ExpectAsOneThread(args, low);
+        Outcome ten = RunProgram(With(args, "-j10"), low);
+        EXPECT_EQ(ten, free);
     }
 }
 
