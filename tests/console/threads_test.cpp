@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/edition.h"
 #include "console/program_run.h"
 #include "support/search_tree.h"
 #include "support/temp_tree.h"
@@ -114,9 +115,10 @@ TEST_F(ThreadsTest, RefusedEntriesAreToldAndTheSearchGoesOn) {
     chmod(tree.Path("t/nosearch").c_str(), 0644);   // listed, but nothing in it can be opened
     RunSetup plain = Here();
     plain.plainUser = true;
+#define ALL ALL_FILES_PATTERN
     const std::string refusals =
         "Cannot open \"t/noread.txt\": Permission denied\n"
-        "File search failed for \"t/closed/*\": Permission denied\n"
+        "File search failed for \"t/closed/" ALL "\": Permission denied\n"
         "Cannot open \"t/nosearch/in.txt\": Permission denied\n";
     struct Case {
         std::vector<std::string> args;
@@ -133,9 +135,9 @@ TEST_F(ThreadsTest, RefusedEntriesAreToldAndTheSearchGoesOn) {
          refusals + "Completed  (0 files found)\n"},
         // Listing opens no file: only the directory that cannot be listed is told.
         {{"-s", "-f", "t"}, "t/a.txt\nt/noread.txt\nt/nosearch/in.txt\nt/z/hay.txt\nt/z/deep/c.txt\n",
-         "File search failed for \"t/closed/*\": Permission denied\nCompleted  (5 files found)\n"},
+         "File search failed for \"t/closed/" ALL "\": Permission denied\nCompleted  (5 files found)\n"},
         {{"needle", "t/closed"}, "",
-         "File search failed for \"t/closed/*\": Permission denied\nCompleted  (0 files found)\n"},
+         "File search failed for \"t/closed/" ALL "\": Permission denied\nCompleted  (0 files found)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Joined(c.args));
@@ -147,6 +149,7 @@ TEST_F(ThreadsTest, RefusedEntriesAreToldAndTheSearchGoesOn) {
     }
     chmod(tree.Path("t/closed").c_str(), 0755);
     chmod(tree.Path("t/nosearch").c_str(), 0755);
+#undef ALL
 }
 
 // Under a low descriptor limit the search adapts, so that threads never
