@@ -7,8 +7,10 @@
 // file and their arena; the walk owns everything else, as on one thread.
 #include "console/parallel_search.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <atomic>
 
@@ -180,6 +182,39 @@ unsigned StartWorkers(Worker* workers, unsigned wanted, OrderedOutput* out, int 
     return started;
 }
 
+// Descriptors the process may still open: its limit less those open now. A
+// limit this high is as good as none, and is not counted out.
+enum { DESCRIPTORS_PLENTY = 4096 };
+unsigned SpareDescriptors() {
+    struct rlimit files;
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= DESCRIPTORS_PLENTY)
+        return DESCRIPTORS_PLENTY;
+    unsigned limit = (unsigned)files.rlim_cur, open = 0;
+    for (unsigned fd = 0; fd < limit; fd++) open += fcntl((int)fd, F_GETFD) != -1;
+    return limit > open ? limit - open : 0;
+}
+
+// The workers the descriptors allow. Each worker's table is its own copy,
+// with room for its open file and the directory it opens deep files from
+// wherever the walk and the readers stand; a shared table (under
+// ThreadSanitizer) must also hold, at the most, the read-ahead's quarter of
+// the limit, the walk's eighth for the listings it holds, its kept listing
+// and the one it reads: what is left is the workers', two each.
+unsigned WorkersAllowed(unsigned wanted) {
+#if defined(TRAWLEX_UNDER_TSAN)
+    unsigned spare = SpareDescriptors();
+    if (spare >= DESCRIPTORS_PLENTY) return wanted;
+    struct rlimit files;
+    getrlimit(RLIMIT_NOFILE, &files);
+    unsigned limit = (unsigned)files.rlim_cur;
+    unsigned walk = limit / 4 + (limit / 8 > 0 ? limit / 8 : 1) + 2;
+    unsigned room = spare > walk ? (spare - walk) / 2 : 0;
+    return room < wanted ? room : wanted;
+#else
+    return SpareDescriptors() > 0 ? wanted : 0;
+#endif
+}
+
 // Threads that read directories ahead of the walk, beside `threads` that
 // scan. Two keep the walk from waiting for its listings on trees of small
 // directories; more only take turns with the scans.
@@ -207,11 +242,14 @@ int RunParallelSearch(const char* specText, const char* exprText, SearchOptions 
     OrderedOutput* out;
     if (OrderedBegin(&out, shell) != 0)
         return SearchAlone(specText, exprText, options, shell, count, errorText);
-    Worker* workers = (Worker*)Platform->take(threads * (unsigned)sizeof(Worker));
+    // With too few descriptors for a worker beside the walk, the calling
+    // thread searches alone, as with one thread.
+    unsigned allowed = WorkersAllowed(threads);
+    Worker* workers = allowed ? (Worker*)Platform->take(allowed * (unsigned)sizeof(Worker)) : 0;
     unsigned started = 0;
     std::atomic<unsigned> settled{0};
     if (workers)
-        started = StartWorkers(workers, threads, out, (options & OPT_FAST_RESPONSE) != 0, &settled);
+        started = StartWorkers(workers, allowed, out, (options & OPT_FAST_RESPONSE) != 0, &settled);
 
     if (started == 0) {
         if (workers) Platform->release(workers);

@@ -30,6 +30,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,10 +94,24 @@ enum { HELD_DIRS_MAX = 32 };
 NameList* HeldDirs[HELD_DIRS_MAX];
 unsigned HeldCount;
 
+// At most an eighth of the descriptors the process may open are held, so
+// that a low limit leaves room for the files being scanned; the limit is
+// read once, at the first listing held.
+unsigned HeldLimit() {
+    static unsigned limit = 0;
+    if (limit == 0) {
+        struct rlimit files;
+        limit = HELD_DIRS_MAX;
+        if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur / 8 < HELD_DIRS_MAX)
+            limit = files.rlim_cur / 8 > 0 ? (unsigned)(files.rlim_cur / 8) : 1;
+    }
+    return limit;
+}
+
 // The list takes a place among the held ones.
 void HoldList(NameList* list) {
     if (list->fd < 0) return;
-    if (HeldCount == HELD_DIRS_MAX) {
+    if (HeldCount >= HeldLimit()) {
         CloseListFd(HeldDirs[0]);
         for (unsigned j = 0; j + 1 < HeldCount; j++) HeldDirs[j] = HeldDirs[j + 1];
         HeldCount--;
