@@ -422,17 +422,27 @@ int OpenFileAt(int base, const char* path) {
     return fd;
 }
 
-// The directory a thread other than the walk's opened its last deep file
-// from (see ThreadDirectoryFor), in that thread's own descriptor table.
-// A path shorter than this is looked up whole, which costs less than
-// opening its directory first.
+// The directory a thread other than the walk's opened its last files from
+// (see ThreadDirectoryFor), in that thread's own descriptor table. The first
+// file of a directory whose text is shorter than DEEP_PATH_LENGTH is looked
+// up whole, which costs less than opening its directory first.
 enum { DEEP_PATH_LENGTH = 256 };
 struct ThreadDirectory {
     int fd;
-    unsigned length;   // the directory's text, its separator included
+    unsigned length;     // the directory's text, its separator included
+    uint64_t lastSeen;   // the mark of the directory of the last file looked up whole
     char text[LOCAL_PATH_SIZE];
 };
-thread_local ThreadDirectory OwnDirectory = {-1, 0, {0}};
+thread_local ThreadDirectory OwnDirectory = {-1, 0, 0, {0}};
+
+// A mark of a directory's text (FNV-1a with its length), to tell a file's
+// directory from the last one's; a false agreement costs one open, never a
+// wrong file, since the directory is opened by its text.
+uint64_t DirectoryMark(const char* text, unsigned length) {
+    uint64_t mark = 14695981039346656037ull ^ length;
+    for (unsigned i = 0; i < length; i++) mark = (mark ^ (unsigned char)text[i]) * 1099511628211ull;
+    return mark;
+}
 
 // The descriptor of the directory that the first `length` characters of
 // `path` name, opened from the thread's last one when it lies below that, so
@@ -491,9 +501,18 @@ int PosixOpenRead(const char* path, PlatFile* file) {
         unsigned restAt;
         int base = LookUpBase(path, length, &restAt);
         if (base != AT_FDCWD) fd = OpenFileAt(base, path + restAt);
-    } else if (nameAt >= DEEP_PATH_LENGTH && path[nameAt] != '\0') {
-        int base = ThreadDirectoryFor(path, nameAt);
-        if (base >= 0) fd = OpenFileAt(base, path + nameAt);
+    } else if (nameAt > 0 && path[nameAt] != '\0') {
+        // Another thread's directory is worth opening for a deep path, or
+        // for the second file in a row from one directory: a lone file in
+        // a shallow one costs less looked up whole.
+        ThreadDirectory* own = &OwnDirectory;
+        uint64_t mark = DirectoryMark(path, nameAt);
+        int cached = own->fd >= 0 && own->length == nameAt && memcmp(own->text, path, nameAt) == 0;
+        if (cached || nameAt >= DEEP_PATH_LENGTH || mark == own->lastSeen) {
+            int base = ThreadDirectoryFor(path, nameAt);
+            if (base >= 0) fd = OpenFileAt(base, path + nameAt);
+        }
+        own->lastSeen = mark;
     }
     if (fd < 0) fd = OpenFileAt(AT_FDCWD, path);
     if (fd < 0 && OutOfDescriptors(errno) && GiveUpDescriptors()) fd = OpenFileAt(AT_FDCWD, path);

@@ -167,6 +167,38 @@ TEST_F(ThreadedSearchTest, GivesTheOneThreadResultForAnyThreadCount) {
     }
 }
 
+// A tree deeper than the walk holds descriptors for and than a path that
+// workers look up whole: each level's files are opened one name below a
+// directory held, by the walk or by the worker, and give the one-thread
+// lines; nothing stays open after.
+TEST(ThreadedSearchDepth, DeepFilesGiveTheOneThreadResultAndLeaveNothingOpen) {
+    TempTree tree;
+    std::string dir = "deep";
+    for (int level = 0; level < 40; level++) {
+        tree.File(dir + "/a.txt", "needle " + std::to_string(level) + "\n");
+        tree.File(dir + "/b.txt", "hay\nneedle\n");
+        tree.File(dir + "/c.log", "needle\n");
+        dir += "/level_" + std::to_string(level / 10) + std::to_string(level % 10);
+    }
+    ASSERT_GT(dir.size(), 256u);
+    ScopedCwd here(tree.Root());
+    const int descriptors = OpenDescriptors();
+    const Config configs[] = {
+        {"deep", "needle", OPT_SUBDIRS | OPT_ALL_LINES | OPT_LINE_NUMBERS},
+        {"deep/*.txt", "NEEDLE", OPT_SUBDIRS},
+        {"deep", "", OPT_SUBDIRS},
+    };
+    for (const Config& c : configs) {
+        Outcome one = OneThread(c.spec, c.expr, c.options, Knobs());
+        EXPECT_GE(one.lines.size(), 80u);
+        for (unsigned threads : kThreadCounts) {
+            SCOPED_TRACE(Describe(c, threads));
+            ExpectSame(one, Threaded(c.spec, c.expr, c.options, threads, Knobs()));
+        }
+    }
+    EXPECT_LE(OpenDescriptors(), descriptors + 1);   // at most the kept listing's
+}
+
 // Faults whose place does not depend on which thread meets them: a file
 // that cannot be read or opened (out of descriptors, turned into a directory
 // or a FIFO), a listing refused or gone (the walk keeps to one thread), each
