@@ -190,7 +190,8 @@ TEST(ThreadedSearchDepth, DeepFilesGiveTheOneThreadResultAndLeaveNothingOpen) {
     };
     for (const Config& c : configs) {
         Outcome one = OneThread(c.spec, c.expr, c.options, Knobs());
-        EXPECT_GE(one.lines.size(), 80u);
+        // The 16-bit profile's limits list the deeper levels as unavailable instead.
+        if (WALK_DEPTH_LIMIT > 40 && MAX_PATH > 512) EXPECT_GE(one.lines.size(), 80u);
         for (unsigned threads : kThreadCounts) {
             SCOPED_TRACE(Describe(c, threads));
             ExpectSame(one, Threaded(c.spec, c.expr, c.options, threads, Knobs()));
