@@ -8,7 +8,7 @@ enum { LARGE_BLOCK_LIMIT16 = 0x10000 };
 
 // Copies between DS:near and the far address, with the string move; ES is
 // DS again afterwards, as the compiled code expects it to be.
-static void CopyToFar(FARPTR far_, const void* source, unsigned count) {
+void CopyToFarAddress(FARPTR far_, const void* source, unsigned count) {
     uint32_t offset = (uint16_t)far_;
     uint32_t from = (uint16_t)(uintptr_t)source;
     uint16_t segment = (uint16_t)(far_ >> 16);
@@ -45,7 +45,7 @@ int LargeBlockAlloc(LargeBlock* block, uint32_t size) {
 }
 
 void LargeBlockPut(const LargeBlock* block, uint32_t at, const void* source, unsigned count) {
-    CopyToFar(block->base + at, source, count);
+    CopyToFarAddress(block->base + at, source, count);
 }
 
 void LargeBlockGet(const LargeBlock* block, uint32_t at, void* dest, unsigned count) {

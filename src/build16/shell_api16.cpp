@@ -102,3 +102,8 @@ BOOL GetSaveFileName(OPENFILENAME* dialog) {
     FileDialogRecord(dialog, &record);
     return W16GetSaveFileName(&record);
 }
+
+void SetMinimumTrackSize(LPARAM minMaxInfo, int width, int height) {
+    POINT16 size = {(int16_t)width, (int16_t)height};
+    CopyToFarAddress((FARPTR)minMaxInfo + offsetof(MINMAXINFO16, ptMinTrackSize), &size, sizeof size);
+}

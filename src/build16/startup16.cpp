@@ -9,6 +9,7 @@
 #include "resources/resource_ids.h"
 #include "shell/editor.h"
 #include "shell/shell.h"
+#include "shell/window_layout.h"
 
 extern "C" {
 // thunks16.asm: the exported entries, which call the two routines below.
@@ -73,7 +74,7 @@ static int OpenTrawlex16(HINSTANCE instance, const char* commandTail, int show, 
         return 0;
     }
     SetClassWord(MainWindow, GCW_HICON, LoadIcon(instance, MAKEINTRESOURCE(ICON_MAIN)));
-    ShowWindow(MainWindow, (int16_t)show);
+    ShowWindow(MainWindow, (int16_t)MainShowCommand(show));
     return 1;
 }
 

@@ -69,11 +69,17 @@ IMPORT LoadIcon,           M_USER, 174,   w, d
 IMPORT GetTickCount,       M_USER, 13
 IMPORT GetInputState,      M_USER, 335
 IMPORT InvalidateRect,     M_USER, 125,   w, p, w
+IMPORT GetWindowRect,      M_USER, 32,    w, p
+IMPORT ScreenToClient,     M_USER, 29,    w, p
+IMPORT SetWindowPos,       M_USER, 232,   w, w, w, w, w, w, w
+IMPORT GetSystemMetrics,   M_USER, 179,   w
+IMPORT GetWindowPlacement, M_USER, 370,   w, p
 
 ; GDI
 IMPORT GetTextMetrics,     M_GDI, 93,     w, p
 IMPORT SelectObject,       M_GDI, 45,     w, w
 IMPORT GetCharWidth,       M_GDI, 350,    w, w, w, p
+IMPORT GetTextExtent,      M_GDI, 91,     w, p, w
 
 ; COMMDLG
 IMPORT W16GetOpenFileName,    M_COMMDLG, 1,  p

@@ -101,7 +101,19 @@ enum {
     CF_TEXT = 1,
     GMEM_MOVEABLE = 0x0002,
     GMEM_DDESHARE = 0x2000,
-    SW_SHOWNORMAL = 1
+    SW_SHOWNORMAL = 1,
+    // The main window at any size and its kept place.
+    WM_SIZE = 0x0005,
+    WM_GETMINMAXINFO = 0x0024,
+    SIZE_MINIMIZED = 1,
+    SWP_NOZORDER = 0x0004,
+    SWP_NOACTIVATE = 0x0010,
+    SM_CXSCREEN = 0,
+    SM_CYSCREEN = 1,
+    SW_SHOWMINIMIZED = 2,
+    SW_SHOWMAXIMIZED = 3,
+    SW_SHOWDEFAULT = 10,   // no 16-bit command; never passed to a 16-bit program
+    WPF_RESTORETOMAXIMIZED = 2
 };
 
 #pragma pack(push, 1)
@@ -150,6 +162,19 @@ struct OPENFILENAME16 {
 };
 #pragma pack(pop)
 
+struct WINDOWPLACEMENT16 {
+    UINT length;
+    UINT flags;
+    UINT showCmd;
+    POINT16 ptMinPosition;
+    POINT16 ptMaxPosition;
+    RECT16 rcNormalPosition;
+};
+struct MINMAXINFO16 {
+    POINT16 ptReserved, ptMaxSize, ptMaxPosition, ptMinTrackSize, ptMaxTrackSize;
+};
+
+static_assert(sizeof(WINDOWPLACEMENT16) == 22, "the 16-bit window placement");
 static_assert(sizeof(MSG16) == 18, "the 16-bit message record");
 static_assert(sizeof(RECT16) == 8, "the 16-bit rectangle");
 static_assert(sizeof(TEXTMETRIC16) == 31, "the 16-bit text metrics");
@@ -230,10 +255,16 @@ HICON LoadIcon(HINSTANCE instance, FARPTR name);
 DWORD GetTickCount(void);
 BOOL GetInputState(void);
 void InvalidateRect(HWND window, const void* rect, BOOL erase);   // rect: none, the whole client area
+void GetWindowRect(HWND window, RECT16* rect);
+void ScreenToClient(HWND window, POINT16* point);
+void SetWindowPos(HWND window, HWND after, int16_t x, int16_t y, int16_t width, int16_t height, UINT flags);
+int16_t GetSystemMetrics(int16_t index);
+BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT16* placement);
 // GDI
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC16* metrics);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 BOOL GetCharWidth(HDC dc, UINT first, UINT last, int16_t* widths);
+DWORD GetTextExtent(HDC dc, LPCSTR text, int16_t count);   // width in the low word, height in the high
 // COMMDLG
 BOOL W16GetOpenFileName(OPENFILENAME16* ofn);
 BOOL W16GetSaveFileName(OPENFILENAME16* ofn);

@@ -34,6 +34,10 @@ typedef TEXTMETRIC16 TEXTMETRIC;
 typedef MSG16 MSG;
 typedef RECT16 RECT;
 typedef POINT16 POINT;
+typedef WINDOWPLACEMENT16 WINDOWPLACEMENT;
+struct SIZE {
+    int16_t cx, cy;
+};
 typedef INT_PTR (*DLGPROC)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 #define MAKEINTRESOURCE(id) ResourceId(id)
@@ -78,10 +82,23 @@ LPARAM FarMessageParam(UINT message, LPARAM lParam);
 LRESULT ControlResult(UINT message, LRESULT result);
 int16_t DialogBox(HINSTANCE instance, FARPTR templateName, HWND owner, DLGPROC proc);
 HWND CreateDialog(HINSTANCE instance, FARPTR templateName, HWND owner, DLGPROC proc);
+// large_block16.cpp: copies from the data segment to a far address.
+void CopyToFarAddress(FARPTR dest, const void* source, unsigned count);
 // Frees the main dialog's procedure instance once its window is gone.
 void FreeDialogInstance(void);
 BOOL GetOpenFileName(OPENFILENAME* dialog);
 BOOL GetSaveFileName(OPENFILENAME* dialog);
+// The smallest size the user may drag a window to, in the record (far, in
+// the system's data) that WM_GETMINMAXINFO points at.
+void SetMinimumTrackSize(LPARAM minMaxInfo, int width, int height);
+
+// The 32-bit extent call over the 16-bit one, which answers in one word each.
+inline BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int length, SIZE* size) {
+    DWORD extent = GetTextExtent(dc, text, (int16_t)length);
+    size->cx = (int16_t)(extent & 0xFFFF);
+    size->cy = (int16_t)(extent >> 16);
+    return TRUE;
+}
 
 inline LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return ControlResult(message, W16SendMessage(window, message, wParam, FarMessageParam(message, lParam)));

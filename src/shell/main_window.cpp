@@ -15,6 +15,7 @@
 #include "shell/result_actions.h"
 #include "shell/result_paths.h"
 #include "shell/settings.h"
+#include "shell/window_layout.h"
 #include "shell/shell.h"
 #include "shell/unicode_text.h"
 
@@ -94,11 +95,12 @@ static void EnableRunLockedButtons(HWND window, BOOL enable) {
 }
 
 static BOOL OnInitDialog(HWND window) {
+    RecordLayout(window);
     ReadListMetrics(GetDlgItem(window, CTL_RESULTS));
     if (EDITION_DECODES_TEXT) UseUnicodeList(GetDlgItem(window, CTL_RESULTS));
 
     ReadCurrentDirectory(&StartDirectory.drive, StartDirectory.path, sizeof StartDirectory.path);
-    SetDlgItemText(window, CTL_DIRECTORY, StartDirectory.path);
+    ShowStartDirectory(window);
     SetDlgItemText(window, CTL_CURRENT_FILE, "");
 
     // 1023 characters is what Search and Browse read back; more would be dropped unseen.
@@ -108,6 +110,7 @@ static BOOL OnInitDialog(HWND window) {
     // the fields and boxes alone, so that it searches the same every time.
     SearchOptions remembered = 0;
     ReadSettings(window, &remembered, &KeptPlace);
+    PlaceWindow(window, &KeptPlace);
     if (FileSpecText[0] == '\0' && ExpressionText[0] == '\0' && CurrentOptions == 0) CurrentOptions = remembered;
     SetDlgItemText(window, CTL_FILES, FileSpecText);
     SetDlgItemText(window, CTL_TEXT, ExpressionText);
@@ -187,6 +190,7 @@ static void OnClose(HWND window) {
         SearchState.close_pending = 1;
         return;
     }
+    ReadWindowPlace(window, &KeptPlace);
     WriteSettings(window, CheckedOptions(window), &KeptPlace);
     WinHelp(window, HelpFilePath, HELP_QUIT, 0);
     DestroyWindow(window);
@@ -255,7 +259,6 @@ static BOOL OnCommand(HWND window, WPARAM command) {
 }
 
 INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    (void)lParam;
     switch (message) {
     case WM_INITDIALOG:
         return OnInitDialog(window);
@@ -264,6 +267,12 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_CLOSE:
         OnClose(window);
         return TRUE;
+    case WM_GETMINMAXINFO:
+        SetMinimumSize(lParam);
+        return TRUE;
+    case WM_SIZE:
+        if (wParam != SIZE_MINIMIZED) ApplyLayout(window);
+        return FALSE;
     case WM_DESTROY:
         ClearResultPaths();
         PostQuitMessage(0);

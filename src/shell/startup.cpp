@@ -6,6 +6,7 @@
 #include "resources/resource_ids.h"
 #include "shell/editor.h"
 #include "shell/shell.h"
+#include "shell/window_layout.h"
 
 int IsWindows95;
 
@@ -104,7 +105,7 @@ int OpenTrawlex(HINSTANCE instance, const char* commandTail, int show, int* exit
         return 0;
     }
     SetClassIcon(MainWindow, LoadIcon(instance, MAKEINTRESOURCE(ICON_MAIN)));
-    ShowWindow(MainWindow, show);
+    ShowWindow(MainWindow, MainShowCommand(show));
     return 1;
 }
 

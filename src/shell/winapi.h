@@ -15,6 +15,14 @@
 #include <windows.h>
 #include <commdlg.h>
 #include <shellapi.h>
+
+// The smallest size the user may drag a window to, in the record that
+// WM_GETMINMAXINFO points at.
+inline void SetMinimumTrackSize(LPARAM minMaxInfo, int width, int height) {
+    MINMAXINFO* info = (MINMAXINFO*)minMaxInfo;
+    info->ptMinTrackSize.x = width;
+    info->ptMinTrackSize.y = height;
+}
 #endif
 
 #endif

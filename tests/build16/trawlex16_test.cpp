@@ -754,6 +754,61 @@ TEST_F(Trawlex16, SettingsAreKeptBetweenRuns) {
     EXPECT_EQ(WaitForWindow(process_.dwProcessId, kVersion, 0), (HWND)NULL) << "no box";
 }
 
+RECT PlaceIn(HWND main, int id) {
+    RECT r;
+    GetWindowRect(GetDlgItem(main, id), &r);
+    MapWindowPoints(NULL, main, (POINT*)&r, 2);
+    return r;
+}
+
+// The 16-bit window grows as the 32-bit one does: the list takes the room,
+// the fields the width, the buttons keep their row; its size is kept, and
+// a window closed maximised opens maximised.
+TEST_F(Trawlex16, TheWindowGrowsAndItsPlaceIsKept) {
+    std::string dir = MakeFixtureDir("w");
+    Start("", dir);
+    HWND main = MainWindow();
+    ASSERT_NE(main, (HWND)NULL);
+    RECT start, list0, text0, search0, box0;
+    GetWindowRect(main, &start);
+    list0 = PlaceIn(main, kResults);
+    text0 = PlaceIn(main, kText);
+    search0 = PlaceIn(main, kSearch);
+    box0 = PlaceIn(main, 209);
+    SetWindowPos(main, NULL, 20, 30, start.right - start.left + 120, start.bottom - start.top + 80, SWP_NOZORDER);
+    PumpFor(300);
+    RECT list = PlaceIn(main, kResults), text = PlaceIn(main, kText), search = PlaceIn(main, kSearch),
+         box = PlaceIn(main, 209);
+    EXPECT_EQ(list.right - list.left, list0.right - list0.left + 120);
+    EXPECT_EQ(list.bottom - list.top, list0.bottom - list0.top + 80);
+    EXPECT_EQ(text.right - text.left, text0.right - text0.left + 120);
+    EXPECT_EQ(search.top, search0.top + 80);
+    EXPECT_EQ(search.left, search0.left + 60);
+    EXPECT_EQ(box.left, box0.left);
+    EXPECT_EQ(box.top, box0.top);
+    // Never smaller than the template.
+    SetWindowPos(main, NULL, 20, 30, 50, 50, SWP_NOZORDER);
+    PumpFor(300);
+    RECT small;
+    GetWindowRect(main, &small);
+    EXPECT_EQ(small.right - small.left, start.right - start.left);
+    EXPECT_EQ(small.bottom - small.top, start.bottom - start.top);
+    ShowWindow(main, SW_MAXIMIZE);
+    PumpFor(300);
+    Finish();
+
+    Start("", dir);
+    main = MainWindow();
+    ASSERT_NE(main, (HWND)NULL);
+    EXPECT_TRUE(IsZoomed(main));
+    ShowWindow(main, SW_RESTORE);
+    PumpFor(300);
+    RECT restored;
+    GetWindowRect(main, &restored);
+    EXPECT_EQ(restored.left, 20);
+    EXPECT_EQ(restored.top, 30);
+}
+
 // A type without an association opens in Notepad (the real one, by its
 // full path), which the test then closes.
 TEST_F(Trawlex16, UnassociatedFileOpensInNotepad) {

@@ -196,7 +196,7 @@ TEST_F(StartUp, WindowCarriesTheTemplateAndTheClassIcon) {
     struct Place {
         int id, x, y, w, h;
     } places[] = {
-        {CTL_DIRECTORY_CAPTION, 5, 5, 59, 10}, {CTL_DIRECTORY, 71, 5, 164, 10},
+        {CTL_DIRECTORY_CAPTION, 5, 5, 66, 10}, {CTL_DIRECTORY, 71, 5, 164, 10},
         {CTL_SEARCHING_CAPTION, 5, 16, 38, 10}, {CTL_CURRENT_FILE, 50, 16, 185, 10},
         {CTL_FILES_LABEL, 5, 33, 23, 10},      {CTL_FILES, 33, 31, 165, 0},
         {CTL_TEXT_LABEL, 5, 51, 23, 10},       {CTL_TEXT, 33, 49, 202, 0},
@@ -222,8 +222,8 @@ TEST_F(StartUp, WindowCarriesTheTemplateAndTheClassIcon) {
         }
     }
     LONG style = GetWindowLongA(MainWindow, GWL_STYLE);
-    EXPECT_TRUE(style & WS_MINIMIZEBOX);
-    EXPECT_FALSE(style & (WS_MAXIMIZEBOX | WS_THICKFRAME));
+    EXPECT_EQ(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME),
+              (LONG)(WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
     EXPECT_EQ(CloseAndRun(), 0);
 }
 

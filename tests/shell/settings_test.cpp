@@ -183,4 +183,182 @@ TEST_F(Settings, DamagedOrOversizedFilesGiveTheDefaults) {
     EXPECT_EQ(History(CTL_FILES), Strings{std::string(900, 'z')});
 }
 
+// ---------------------------------------------------------------- the window's size
+
+RECT ClientPlace(int id) {
+    RECT r;
+    GetWindowRect(Item(id), &r);
+    MapWindowPoints(NULL, MainWindow, (POINT*)&r, 2);
+    return r;
+}
+
+RECT WindowRect() {
+    RECT r;
+    GetWindowRect(MainWindow, &r);
+    return r;
+}
+
+int Width(const RECT& r) { return r.right - r.left; }
+int Height(const RECT& r) { return r.bottom - r.top; }
+
+// The height of a combo box's list as it drops down.
+int DroppedHeight(int id) {
+    SendMessageA(Item(id), CB_SHOWDROPDOWN, TRUE, 0);
+    RECT dropped = {};
+    SendMessageA(Item(id), CB_GETDROPPEDCONTROLRECT, 0, (LPARAM)&dropped);
+    SendMessageA(Item(id), CB_SHOWDROPDOWN, FALSE, 0);
+    return Height(dropped);
+}
+
+// Grown by (dx, dy), the list takes all of it, the fields and labels the
+// width, Browse keeps to the right and the buttons to their row, centred;
+// the template's size is the smallest; maximised, the same rules hold.
+TEST_F(Settings, TheWindowGrowsAndItsListTakesTheRoom) {
+    OpenWindow();
+    const int ids[] = {CTL_DIRECTORY, CTL_CURRENT_FILE, CTL_FILES, CTL_BROWSE, CTL_TEXT, CTL_RESULTS,
+                       CTL_SEARCH, CTL_ABOUT, CTL_SUBDIRS, CTL_FAST_RESPONSE, CTL_RESULTS_CAPTION};
+    std::vector<RECT> before;
+    for (int id : ids) before.push_back(ClientPlace(id));
+    RECT start = WindowRect();
+    RECT client0;
+    GetClientRect(MainWindow, &client0);
+    int dropped0 = DroppedHeight(CTL_FILES), dropped1 = DroppedHeight(CTL_TEXT);
+    ASSERT_GT(dropped0, 20);
+
+    auto check = [&](const char* how) {
+        SCOPED_TRACE(how);
+        RECT client;
+        GetClientRect(MainWindow, &client);
+        int dx = client.right - client0.right, dy = client.bottom - client0.bottom;
+        ASSERT_GT(dx, 0);
+        ASSERT_GT(dy, 0);
+        struct Want {
+            int x, y, w, h;   // what is added to the left, top, width and height
+        } want[] = {{0, 0, dx, 0},  {0, 0, dx, 0},          {0, 0, dx, 0},          {dx, 0, 0, 0},
+                    {0, 0, dx, 0},  {0, 0, dx, dy},         {dx / 2, dy, 0, 0},     {dx / 2, dy, 0, 0},
+                    {0, 0, 0, 0},   {0, 0, 0, 0},           {0, 0, 0, 0}};
+        for (size_t i = 0; i < sizeof ids / sizeof ids[0]; i++) {
+            RECT now = ClientPlace(ids[i]);
+            EXPECT_EQ(now.left - before[i].left, want[i].x) << ids[i];
+            EXPECT_EQ(now.top - before[i].top, want[i].y) << ids[i];
+            EXPECT_EQ(Width(now) - Width(before[i]), want[i].w) << ids[i];
+            EXPECT_EQ(Height(now) - Height(before[i]), want[i].h) << ids[i];
+        }
+    };
+    SetWindowPos(MainWindow, NULL, start.left, start.top, Width(start) + 151, Height(start) + 97,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    Pump();
+    check("grown");
+    ShowWindow(MainWindow, SW_MAXIMIZE);
+    Pump();
+    EXPECT_TRUE(IsZoomed(MainWindow));
+    check("maximised");
+    ShowWindow(MainWindow, SW_RESTORE);
+    Pump();
+
+    // Smaller than the template: held at the template's size, everything in place.
+    SetWindowPos(MainWindow, NULL, start.left, start.top, Width(start) - 80, Height(start) - 60,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    Pump();
+    EXPECT_EQ(Width(WindowRect()), Width(start));
+    EXPECT_EQ(Height(WindowRect()), Height(start));
+    for (size_t i = 0; i < sizeof ids / sizeof ids[0]; i++) {
+        RECT now = ClientPlace(ids[i]);
+        EXPECT_EQ(now.left, before[i].left) << ids[i];
+        EXPECT_EQ(Width(now), Width(before[i])) << ids[i];
+        EXPECT_EQ(Height(now), Height(before[i])) << ids[i];
+    }
+    // The dropped list of a widened field keeps its height.
+    EXPECT_EQ(DroppedHeight(CTL_FILES), dropped0);
+    EXPECT_EQ(DroppedHeight(CTL_TEXT), dropped1);
+}
+
+TEST_F(Settings, TheWindowsPlaceIsKeptAndAnUnlikelyOneIsNot) {
+    OpenWindow();
+    RECT start = WindowRect();
+    SetWindowPos(MainWindow, NULL, 30, 40, Width(start) + 120, Height(start) + 90, SWP_NOZORDER);
+    ASSERT_EQ(CloseAndRun(), 0);
+    OpenWindow();
+    RECT kept = WindowRect();
+    EXPECT_EQ(kept.left, 30);
+    EXPECT_EQ(kept.top, 40);
+    EXPECT_EQ(Width(kept), Width(start) + 120);
+    EXPECT_EQ(Height(kept), Height(start) + 90);
+    EXPECT_FALSE(IsZoomed(MainWindow));
+    ShowWindow(MainWindow, SW_MAXIMIZE);
+    Pump();
+    ASSERT_EQ(CloseAndRun(), 0);
+    // Maximised again, and restored to the place it had before it was.
+    OpenWindow();
+    EXPECT_TRUE(IsZoomed(MainWindow));
+    ShowWindow(MainWindow, SW_RESTORE);
+    Pump();
+    EXPECT_EQ(WindowRect().left, 30);
+    EXPECT_EQ(Width(WindowRect()), Width(start) + 120);
+    ASSERT_EQ(CloseAndRun(), 0);
+
+    // Off the screen, too small or not a number: the template's place and size.
+    const char* const places[] = {
+        "Left=-20000\r\nTop=40\r\nWidth=600\r\nHeight=500\r\nMaximized=0\r\n",
+        "Left=30\r\nTop=30000\r\nWidth=600\r\nHeight=500\r\nMaximized=1\r\n",
+        "Left=30\r\nTop=40\r\nWidth=0x300\r\nHeight=500\r\nMaximized=0\r\n",
+        "Left=30\r\nTop=40\r\nWidth=600\r\nHeight=500\r\nMaximized=7\r\n",
+    };
+    for (const char* place : places) {
+        SCOPED_TRACE(place);
+        WriteFile(SettingsFile(), std::string("[Window32]\r\n") + place);
+        OpenWindow();
+        EXPECT_EQ(Width(WindowRect()), Width(start));
+        EXPECT_EQ(Height(WindowRect()), Height(start));
+        EXPECT_EQ(WindowRect().left, start.left);
+        EXPECT_FALSE(IsZoomed(MainWindow));
+        ASSERT_EQ(CloseAndRun(), 0);
+    }
+    // A size below the template's is taken as the template's.
+    WriteFile(SettingsFile(), "[Window32]\r\nLeft=30\r\nTop=40\r\nWidth=10\r\nHeight=10\r\nMaximized=0\r\n");
+    OpenWindow();
+    EXPECT_EQ(WindowRect().left, 30);
+    EXPECT_EQ(Width(WindowRect()), Width(start));
+    EXPECT_EQ(Height(WindowRect()), Height(start));
+}
+
+// A start directory too long for its label reads as the path fitting gives
+// it, whole at the front and the end, and more of it in a wider window.
+TEST_F(Settings, ALongStartDirectoryIsFittedToItsLabel) {
+    std::string deep = "a directory with a long name/" + std::string(60, 'b') + "/the end";
+    tree_.Dir(deep);
+    ScopedCwd inside(tree_.Path(deep));
+    std::string full = tree_.Path(deep);
+    auto fits = [&] {
+        HWND label = Item(CTL_DIRECTORY);
+        std::string shown = ItemText(CTL_DIRECTORY);
+        RECT r;
+        GetClientRect(label, &r);
+        HDC dc = GetDC(label);
+        HGDIOBJ old = SelectObject(dc, (HGDIOBJ)SendMessageA(label, WM_GETFONT, 0, 0));
+        SIZE extent = {};
+        GetTextExtentPoint32A(dc, shown.c_str(), (int)shown.size(), &extent);
+        SelectObject(dc, old);
+        ReleaseDC(label, dc);
+        EXPECT_LE(extent.cx, r.right) << shown;
+        return shown;
+    };
+    OpenWindow();
+    std::string narrow = fits();
+    size_t dots = narrow.find("....");
+    ASSERT_NE(dots, std::string::npos) << narrow;
+    EXPECT_EQ(full.compare(0, dots, narrow, 0, dots), 0) << narrow;
+    std::string tail = narrow.substr(dots + 4);
+    EXPECT_EQ(full.substr(full.size() - tail.size()), tail);
+    EXPECT_GE(dots * 5, (narrow.size() - 4) * 2 - 5) << "two fifths kept at the front";
+    RECT start = WindowRect();
+    SetWindowPos(MainWindow, NULL, 0, 0, Width(start) + 400, Height(start), SWP_NOZORDER | SWP_NOMOVE);
+    Pump();
+    std::string wide = fits();
+    EXPECT_GT(wide.size(), narrow.size());
+    // The caption beside it reads whole on one line, left of the directory.
+    RECT caption = ClientPlace(CTL_DIRECTORY_CAPTION);
+    EXPECT_LE(caption.right, ClientPlace(CTL_DIRECTORY).left);
+}
+
 }  // namespace
