@@ -24,7 +24,11 @@ enum {
     OPT_RAW_BYTES = 0x200,
     // Lines are counted as for OPT_LINE_NUMBERS, but not shown: the dialog
     // shell keeps each line's number to open the file at.
-    OPT_COUNT_LINES = 0x400
+    OPT_COUNT_LINES = 0x400,
+    // Set by a shell, never by a switch: its stop ends a file's scan after
+    // the read it comes in, as OPT_FAST_RESPONSE does, while the walk keeps
+    // yielding as OPT_FAST_RESPONSE alone says.
+    OPT_STOP_IN_FILES = 0x800
 };
 
 // ErrorCode N selects the N-th message of the message table.

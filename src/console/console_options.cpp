@@ -54,6 +54,18 @@ static int TakeLongOption(const char* arg, ConsoleOptions* options) {
     }
     int taken = TakeEncoding(arg, options);
     if (taken != 0) return taken;
+    if (strcmp(arg, "--plain") == 0) {
+        options->plain = 1;
+        return 1;
+    }
+    if (strcmp(arg, "--column") == 0) {
+        options->column = 1;
+        return 1;
+    }
+    if (strcmp(arg, "--hidden") == 0) {
+        options->hidden = 1;
+        return 1;
+    }
     return TakeColor(arg, options);
 }
 
@@ -86,21 +98,31 @@ int TakeConsoleOptions(int count, char** args, ConsoleOptions* options, char** k
     options->nullEnds = 0;
     options->colorWhen = COLOR_AUTO;
     options->rawBytes = 0;
+    options->plain = 0;
+    options->column = 0;
+    options->hidden = 0;
     *keptCount = 0;
+    int ended = 0;   // a "--" came: the rest are values
     for (int i = 0; i < count; i++) {
         char* arg = args[i];
-        if (arg[0] == '-' && arg[1] == '-') {
+        if (ended) {
+            kept[(*keptCount)++] = arg;
+            continue;
+        }
+        if (strcmp(arg, "--") == 0) {
+            ended = 1;
+        } else if (arg[0] == '-' && arg[1] == '-') {
             int taken = TakeLongOption(arg, options);
-            if (taken < 0) {
+            if (taken != 1) {
                 *badArgument = arg;
-                return 1;
+                return taken < 0 ? OPTIONS_BAD_VALUE : OPTIONS_UNKNOWN_LONG;
             }
-            if (taken > 0) continue;
+            continue;
         } else if (arg[0] == '-' && arg[1] != '\0' && strchr(arg, ' ') == 0) {
             // With a blank the argument is joined in quotes: a value, not switches.
             if (!TakeLetters(arg, options)) continue;
         }
         kept[(*keptCount)++] = arg;
     }
-    return 0;
+    return OPTIONS_OK;
 }

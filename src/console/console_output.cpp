@@ -4,12 +4,18 @@
 // complete and never half a line. Messages and the progress line pass
 // through the terminal-safe routine when their stream is a terminal. The
 // current-file label becomes a throttled one-line progress display on
-// standard error, shown only when standard error is a terminal.
+// standard error, shown only when standard error and standard output are the
+// same terminal (so it is never left in front of output read elsewhere) and
+// TERM names one that takes its two escapes; it is erased before every
+// result line, every message and every end of the process.
 #include "console/console_output.h"
 
 #include <errno.h>
+#include <sched.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
@@ -18,6 +24,7 @@
 
 #include "common/text_format.h"
 #include "common/trawlex.h"
+#include "console/exit_status.h"
 #include "console/terminal_text.h"
 
 enum {
@@ -52,9 +59,10 @@ static int WriteErrno;
 struct alignas(64) TerminalFacts {
     int stdoutIsTerminal;
     int stderrIsTerminal;
+    int progress;   // the progress line is drawn
     unsigned columns;
 };
-static TerminalFacts Terminal = {0, 0, DEFAULT_COLUMNS};
+static TerminalFacts Terminal = {0, 0, 0, DEFAULT_COLUMNS};
 
 static char ProgressText[PROGRESS_TEXT_SIZE];
 static std::atomic<int> ProgressPending;
@@ -85,10 +93,40 @@ static void EraseProgress() {
     ConsoleWriteAll(2, ERASE_LINE, sizeof ERASE_LINE - 1);
 }
 
+// Ends the process by SIGINT with its default action, as a shell expects of
+// a program that Ctrl-C stopped. Signal-safe.
+static void DieByInterrupt() {
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, 0);
+    raise(SIGINT);
+    // Inside the handler SIGINT is blocked: it comes as soon as it is let through.
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    pthread_sigmask(SIG_UNBLOCK, &interrupt, 0);
+    _exit(EXIT_STOPPED);
+}
+
 static void EndProcess(int status) {
     EraseProgress();
+    if (status == EXIT_STOPPED) DieByInterrupt();
     _exit(status);
 }
+
+void ConsoleEraseProgress() {
+    ProgressPending = 0;
+    EraseProgress();
+}
+
+void ConsoleDieByInterrupt() {
+    EraseProgress();
+    DieByInterrupt();
+}
+
+void ConsoleDieByInterruptNow() { DieByInterrupt(); }
 
 // Result bytes are written between these two. A signal that wants the
 // process ended meanwhile leaves that to the end of the write; one that has
@@ -96,8 +134,10 @@ static void EndProcess(int status) {
 static void BeginWrite() {
     int idle = WRITE_IDLE;
     while (!WriteState.compare_exchange_strong(idle, WRITE_BUSY)) {
+        // The progress line is drawn in a moment; a signal's end takes longer.
+        if (idle == WRITE_BUSY) sched_yield();
+        else sleep(1);
         idle = WRITE_IDLE;
-        sleep(1);
     }
 }
 
@@ -106,9 +146,19 @@ static void EndWrite() {
     if (!WriteState.compare_exchange_strong(busy, WRITE_IDLE)) EndProcess(ExitAfterWrite.load());
 }
 
+// Nonzero when descriptors 1 and 2 are the one terminal device.
+static int SameTerminal() {
+    struct stat out, err;
+    if (fstat(1, &out) != 0 || fstat(2, &err) != 0) return 0;
+    return S_ISCHR(out.st_mode) && S_ISCHR(err.st_mode) && out.st_rdev == err.st_rdev;
+}
+
 void ConsoleOutputBegin() {
     Terminal.stdoutIsTerminal = isatty(1);
     Terminal.stderrIsTerminal = isatty(2);
+    const char* term = getenv("TERM");
+    Terminal.progress = Terminal.stdoutIsTerminal && Terminal.stderrIsTerminal && SameTerminal() &&
+                        term != 0 && term[0] != '\0' && strcmp(term, "dumb") != 0;
     struct winsize size;
     if (Terminal.stderrIsTerminal && ioctl(2, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
         Terminal.columns = size.ws_col;
@@ -119,12 +169,13 @@ void ConsoleOutputBegin() {
 int ConsoleFlushResults() {
     if (WriteErrno != 0) return ERR_LIST_FULL;
     if (OutUsed.load() == 0) return 0;
-    // A progress line on the same terminal would be overwritten mid-line.
-    if (Terminal.stdoutIsTerminal && ProgressVisible.load()) {
+    BeginWrite();
+    // The progress line shares the terminal: the results start on a clean
+    // line, and it is drawn again after them.
+    if (ProgressVisible.load()) {
         EraseProgress();
         ProgressPending = 1;
     }
-    BeginWrite();
     while (OutWritten.load() < OutUsed.load()) {
         int from = OutWritten.load();
         ssize_t n = write(1, OutBuffer + from, (size_t)(OutUsed.load() - from));
@@ -149,6 +200,10 @@ int ConsoleWriteError() { return WriteErrno; }
 // that a signal does not interrupt halfway.
 static int WriteLongLine(const char* line, unsigned length) {
     BeginWrite();
+    if (ProgressVisible.load()) {
+        EraseProgress();
+        ProgressPending = 1;
+    }
     int failed = ConsoleWriteAll(1, line, length);
     if (failed != 0) WriteErrno = failed;
     EndWrite();
@@ -170,7 +225,10 @@ int ConsoleAddResult(const char* line, unsigned length) {
 
 int ConsoleStdoutIsTerminal() { return Terminal.stdoutIsTerminal; }
 
+// Drawn only while no result is being written, which would end up behind it.
 static void ShowProgress() {
+    int idle = WRITE_IDLE;
+    if (!WriteState.compare_exchange_strong(idle, WRITE_BUSY)) return;
     char line[PROGRESS_LINE_SIZE];
     OutText out;
     OutBegin(&out, line, sizeof line);
@@ -183,18 +241,19 @@ static void ShowProgress() {
     OutString(&out, "\033[K");
     ConsoleWriteAll(2, line, out.length);
     ProgressVisible = 1;
+    EndWrite();
 }
 
 void ConsoleProgressTick() {
     if (!ProgressPending) return;
     long long now = NowMilliseconds();
     if (now - ProgressShownAt < PROGRESS_INTERVAL_MS) return;
+    ProgressPending = 0;
     ShowProgress();
     ProgressShownAt = now;
-    ProgressPending = 0;
 }
 
-int ConsoleShowsProgress() { return Terminal.stderrIsTerminal; }
+int ConsoleShowsProgress() { return Terminal.progress; }
 
 void ConsoleShowCurrentFile(const char* text) {
     OutText out;

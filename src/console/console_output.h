@@ -35,7 +35,8 @@ int ConsoleFlushResults();
 // The errno of the failed standard-output write, or 0 when none failed.
 int ConsoleWriteError();
 
-// Nonzero when the progress line is drawn: standard error is a terminal.
+// Nonzero when the progress line is drawn: standard error and standard
+// output are the same terminal, and TERM is set and not "dumb".
 int ConsoleShowsProgress();
 
 // Makes `text` the progress line's; only while ConsoleShowsProgress().
@@ -46,6 +47,14 @@ void ConsoleProgressTick();
 
 // Writes `text` and a line feed to standard error, clearing the progress line first.
 void ConsoleMessage(const char* text);
+
+// Takes the progress line off the screen; it is drawn again only by a newer label.
+void ConsoleEraseProgress();
+
+// Ends the process by SIGINT (its default action), the progress line erased
+// first; ...Now does not erase it. Signal-safe.
+void ConsoleDieByInterrupt();
+void ConsoleDieByInterruptNow();
 
 // Signal-safe end: writes the complete result lines not yet written and ends
 // the process with `status`. When the interrupted code was writing them

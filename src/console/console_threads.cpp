@@ -75,11 +75,15 @@ const OrderedShell ConsoleShell = {ConsoleFormat, ConsoleWrite,      ConsoleLabe
 int TakeThreadArguments(int* argc, char** argv, unsigned* threads) {
     int kept = 1;
     int failed = 0;
+    int ended = 0;   // after "--" every argument is a value
     for (int i = 1; i < *argc; i++) {
         const char* arg = argv[i];
         const char* value = 0;
         int isCount = 1;
-        if (strcmp(arg, "-j") == 0 || strcmp(arg, "--threads") == 0) {
+        if (strcmp(arg, "--") == 0) ended = 1;
+        if (ended) {
+            isCount = 0;
+        } else if (strcmp(arg, "-j") == 0 || strcmp(arg, "--threads") == 0) {
             value = i + 1 < *argc ? argv[++i] : 0;
         } else if (strncmp(arg, "--threads=", 10) == 0) {
             value = arg + 10;
@@ -109,8 +113,10 @@ unsigned DefaultThreadCount() {
     return count < (unsigned)THREADS_DEFAULT_CAP ? count : (unsigned)THREADS_DEFAULT_CAP;
 }
 
-int ConsoleThreadedSearch(const char* specText, const char* exprText, SearchOptions options,
-                          unsigned threads, uint32_t* count, char* errorText) {
-    return RunParallelSearch(specText, exprText, options, threads, &ConsoleShell, count,
-                             errorText);
+int ConsoleThreadedSearch(const SpecValue* values, int valueCount, const char* exprText,
+                          SearchOptions options, unsigned threads, uint32_t* count,
+                          char* errorText) {
+    SearchInput input = {"", values, valueCount};
+    return RunParallelSearchOver(&input, exprText, options, threads, &ConsoleShell, count,
+                                 errorText);
 }

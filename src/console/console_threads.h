@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "common/trawlex.h"
+#include "engine/search_run.h"
 
 enum {
     THREADS_MAX = 32,          // the most -j takes: the memory bound holds up to it
@@ -22,8 +23,9 @@ int TakeThreadArguments(int* argc, char** argv, unsigned* threads);
 // The processors this process may run on, at most THREADS_DEFAULT_CAP.
 unsigned DefaultThreadCount();
 
-// RunSearch with `threads` scanning threads, written to the console.
-int ConsoleThreadedSearch(const char* specText, const char* exprText, SearchOptions options,
-                          unsigned threads, uint32_t* count, char* errorText);
+// RunSearchValues with `threads` scanning threads, written to the console.
+int ConsoleThreadedSearch(const SpecValue* values, int valueCount, const char* exprText,
+                          SearchOptions options, unsigned threads, uint32_t* count,
+                          char* errorText);
 
 #endif

@@ -1,7 +1,8 @@
 // PumpMessages for the console: there is no message queue, only Ctrl-C. The
 // first Ctrl-C makes the next yield report a stop, so the engine writes its
 // "** Terminated **" line and unwinds; the second ends the process at once
-// after the complete result lines are out; a third does not wait even for that.
+// after the complete result lines are out; a third does not wait even for
+// that. Every end by Ctrl-C is by SIGINT itself, as a shell loop expects.
 #include "console/interrupt.h"
 
 #include <errno.h>
@@ -21,7 +22,7 @@ static void OnInterrupt(int) {
     // SIGINT stays blocked while this runs, so the count cannot race with itself.
     int count = ++InterruptCount;
     if (count == 2) ConsoleExitFromSignal(EXIT_STOPPED);
-    if (count > 2) _exit(EXIT_STOPPED);
+    if (count > 2) ConsoleDieByInterruptNow();
     errno = saved;
 }
 
@@ -37,7 +38,7 @@ void ConsoleInterruptBegin() {
 }
 
 int PumpMessages(int mode) {
-    // Inside a file the console goes on: its stop comes between files.
+    // A scan's stop comes after a read (PUMP_DRAIN), not after each line.
     if (mode == PUMP_LINE_ADDED) return 1;
     ConsoleProgressTick();
     if (mode == PUMP_WAIT) return 0;

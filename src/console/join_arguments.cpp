@@ -12,7 +12,9 @@
 #include "common/command_line.h"
 #include "common/text_format.h"
 
-static int NeedsQuotes(const char* arg) {
+static int NeedsQuotes(const char* arg, int isValue) {
+    // A value that begins with a switch character (after "--") must not open a group.
+    if (isValue && arg[0] == '-') return 1;
     if (arg[0] == '\0' || arg[0] == '"' || IsSpecSeparator((unsigned char)arg[0])) return 1;
     for (const char* p = arg; *p != '\0'; p++) {
         if (*p == ' ') return 1;
@@ -31,13 +33,13 @@ static int EndsInUnpairedCaret(const char* arg) {
     return run % 2 == 1;
 }
 
-int JoinArguments(int count, char* const* args, char* line, unsigned size) {
+int JoinArguments(int count, char* const* args, const int* isValue, char* line, unsigned size) {
     OutText out;
     OutBegin(&out, line, size);
     for (int i = 0; i < count; i++) {
         if (i > 0) OutChar(&out, ' ');
         const char* arg = args[i];
-        int quoted = NeedsQuotes(arg);
+        int quoted = NeedsQuotes(arg, isValue && isValue[i]);
         if (EndsInUnpairedCaret(arg) && (quoted || i + 1 < count)) return JOIN_CARET_AT_END;
         if (!quoted) {
             OutString(&out, arg);

@@ -11,8 +11,9 @@ enum {
     JOIN_CARET_AT_END = 2     // an argument's last ^ would take the character after it
 };
 
-// Joins `count` arguments with blanks into `line` (`size` bytes). Returns
-// JOIN_OK, or why the line must not be parsed.
-int JoinArguments(int count, char* const* args, char* line, unsigned size);
+// Joins `count` arguments with blanks into `line` (`size` bytes); an
+// argument with `isValue` set (isValue may be null) is never a switch group.
+// Returns JOIN_OK, or why the line must not be parsed.
+int JoinArguments(int count, char* const* args, const int* isValue, char* line, unsigned size);
 
 #endif

@@ -146,18 +146,20 @@ int DirectPump(void* context, int mode) {
     return shell->pump(shell->context, mode);
 }
 
-int SearchWithHooks(const SearchHooks* hooks, const char* specText, const char* exprText,
+int SearchWithHooks(const SearchHooks* hooks, const SearchInput* input, const char* exprText,
                     SearchOptions options, uint32_t* count, char* errorText) {
     const SearchHooks* previous = SetSearchHooks(hooks);
-    int result = RunSearch(specText, exprText, options, count, errorText);
+    int result = input->values ? RunSearchValues(input->values, input->valueCount, exprText,
+                                                 options, count, errorText)
+                               : RunSearch(input->specText, exprText, options, count, errorText);
     SetSearchHooks(previous);
     return result;
 }
 
-int SearchAlone(const char* specText, const char* exprText, SearchOptions options,
+int SearchAlone(const SearchInput* input, const char* exprText, SearchOptions options,
                 const OrderedShell* shell, uint32_t* count, char* errorText) {
     SearchHooks hooks = {{DirectReport, DirectPump, (void*)shell}, 0, 0, 0};
-    return SearchWithHooks(&hooks, specText, exprText, options, count, errorText);
+    return SearchWithHooks(&hooks, input, exprText, options, count, errorText);
 }
 
 // Starts up to `wanted` workers; returns how many run. Each counts itself in
@@ -225,23 +227,23 @@ unsigned ReadersFor(unsigned threads) {
 
 }  // namespace
 
-int RunParallelSearch(const char* specText, const char* exprText, SearchOptions options,
-                      unsigned threads, const OrderedShell* shell, uint32_t* count,
-                      char* errorText) {
-    if (threads < 2) return SearchAlone(specText, exprText, options, shell, count, errorText);
+int RunParallelSearchOver(const SearchInput* input, const char* exprText, SearchOptions options,
+                          unsigned threads, const OrderedShell* shell, uint32_t* count,
+                          char* errorText) {
+    if (threads < 2) return SearchAlone(input, exprText, options, shell, count, errorText);
     // Listing alone scans nothing: the walk is the whole work, and its
     // directories are read ahead.
     if (exprText[0] == '\0') {
         const std::atomic<unsigned> NO_WORKERS{0};
         StartReadAhead(ReadersFor(threads), &NO_WORKERS, 0);
-        int result = SearchAlone(specText, exprText, options, shell, count, errorText);
+        int result = SearchAlone(input, exprText, options, shell, count, errorText);
         StopReadAhead();
         return result;
     }
 
     OrderedOutput* out;
     if (OrderedBegin(&out, shell) != 0)
-        return SearchAlone(specText, exprText, options, shell, count, errorText);
+        return SearchAlone(input, exprText, options, shell, count, errorText);
     // With too few descriptors for a worker beside the walk, the calling
     // thread searches alone, as with one thread.
     unsigned allowed = WorkersAllowed(threads);
@@ -249,19 +251,20 @@ int RunParallelSearch(const char* specText, const char* exprText, SearchOptions 
     unsigned started = 0;
     std::atomic<unsigned> settled{0};
     if (workers)
-        started = StartWorkers(workers, allowed, out, (options & OPT_FAST_RESPONSE) != 0, &settled);
+        started = StartWorkers(workers, allowed, out,
+                               (options & (OPT_FAST_RESPONSE | OPT_STOP_IN_FILES)) != 0, &settled);
 
     if (started == 0) {
         if (workers) Platform->release(workers);
         OrderedEnd(out);
-        return SearchAlone(specText, exprText, options, shell, count, errorText);
+        return SearchAlone(input, exprText, options, shell, count, errorText);
     }
 
     SearchHooks hooks = {{WalkReport, WalkPump, out}, HandFile, FinishScans, out};
     // A worker's copy of the descriptor table would keep the directories
     // read ahead before it was taken open: the readers wait for every copy.
     StartReadAhead(ReadersFor(threads), &settled, started);
-    int result = SearchWithHooks(&hooks, specText, exprText, options, count, errorText);
+    int result = SearchWithHooks(&hooks, input, exprText, options, count, errorText);
     StopReadAhead();
     for (unsigned i = 0; i < started; i++) {
         pthread_join(workers[i].thread, 0);
@@ -270,4 +273,11 @@ int RunParallelSearch(const char* specText, const char* exprText, SearchOptions 
     Platform->release(workers);
     OrderedEnd(out);
     return result;
+}
+
+int RunParallelSearch(const char* specText, const char* exprText, SearchOptions options,
+                      unsigned threads, const OrderedShell* shell, uint32_t* count,
+                      char* errorText) {
+    SearchInput input = {specText, 0, 0};
+    return RunParallelSearchOver(&input, exprText, options, threads, shell, count, errorText);
 }

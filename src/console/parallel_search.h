@@ -7,6 +7,7 @@
 
 #include "common/trawlex.h"
 #include "console/ordered_output.h"
+#include "engine/search_run.h"
 
 // RunSearch with `threads` workers scanning the files, writing through
 // `shell` exactly what one thread would write, and returning what it would.
@@ -15,5 +16,18 @@
 int RunParallelSearch(const char* specText, const char* exprText, SearchOptions options,
                       unsigned threads, const OrderedShell* shell, uint32_t* count,
                       char* errorText);
+
+// What a run searches: the specification text, or, when `values` is set, the
+// values (RunSearchValues).
+struct SearchInput {
+    const char* specText;
+    const SpecValue* values;
+    int valueCount;
+};
+
+// RunParallelSearch over either kind of input.
+int RunParallelSearchOver(const SearchInput* input, const char* exprText, SearchOptions options,
+                          unsigned threads, const OrderedShell* shell, uint32_t* count,
+                          char* errorText);
 
 #endif

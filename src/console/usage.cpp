@@ -1,9 +1,87 @@
 // The usage summary: switches, the pattern language in brief, examples.
 #include "console/usage.h"
 
-#include "common/edition.h"
+#include <string.h>
 
-const char VersionLine[] = VERSION_TEXT "\n";
+const char VersionLine[] = CONSOLE_VERSION_TEXT "\n";
+
+namespace {
+
+// What a grep user's letter or long option means here.
+#define HINT_CASE "matching ignores case by default; -c makes it case sensitive"
+#define HINT_EXPRESSION \
+    "the expression is the first value, or the value after -t; there is one per search"
+#define HINT_LANGUAGE \
+    "the expression is no regular expression: foo.*bar is foo*bar, ^word is <word (see --help)"
+#define HINT_WORD "there is no whole-word match; a class on each side comes close: [~a-z]word[~a-z]"
+#define HINT_INVERT "there is no inverted match; -m also lists the files without one"
+#define HINT_CONTEXT "there are no context lines; -a shows every matching line, -n its number"
+#define HINT_LINE "there is no whole-line match; <text> matches a line that holds text alone"
+#define HINT_ONLY "there is no match-only output; --plain --column gives each line and its column"
+#define HINT_RECURSE "-s searches subdirectories (here -r is fast response)"
+#define HINT_INCLUDE "a file value's last part may hold wildcards: trawlex -s word 'src/*.c'"
+#define HINT_COUNT "the status line on standard error counts the files found"
+#define HINT_FIXED "the expression is literal but for * ? < > [ ] and ^; ^ before one takes it as it is"
+#define HINT_NUMBER "-n shows line numbers"
+
+struct LetterHint {
+    char letter;
+    const char* hint;
+};
+
+const LetterHint LetterHints[] = {
+    {'i', HINT_CASE},       {'I', HINT_CASE},   {'e', HINT_EXPRESSION}, {'E', HINT_LANGUAGE},
+    {'P', HINT_LANGUAGE},   {'w', HINT_WORD},   {'W', HINT_WORD},       {'v', HINT_INVERT},
+    {'V', HINT_INVERT},     {'B', HINT_CONTEXT}, {'x', HINT_LINE},      {'X', HINT_LINE},
+    {'o', HINT_ONLY},       {'O', HINT_ONLY},   {'L', "-l with -m lists the files with a match and, marked, those without"},
+    {'H', "a result line always names its file"},
+};
+
+struct LongHint {
+    const char* option;   // up to a "=" of the option given
+    const char* hint;
+};
+
+const LongHint LongHints[] = {
+    {"--ignore-case", HINT_CASE},
+    {"--regexp", HINT_EXPRESSION},
+    {"--extended-regexp", HINT_LANGUAGE},
+    {"--perl-regexp", HINT_LANGUAGE},
+    {"--basic-regexp", HINT_LANGUAGE},
+    {"--fixed-strings", HINT_FIXED},
+    {"--word-regexp", HINT_WORD},
+    {"--line-regexp", HINT_LINE},
+    {"--invert-match", HINT_INVERT},
+    {"--context", HINT_CONTEXT},
+    {"--before-context", HINT_CONTEXT},
+    {"--after-context", HINT_CONTEXT},
+    {"--only-matching", HINT_ONLY},
+    {"--recursive", HINT_RECURSE},
+    {"--dereference-recursive", HINT_RECURSE},
+    {"--include", HINT_INCLUDE},
+    {"--exclude", HINT_INCLUDE},
+    {"--count", HINT_COUNT},
+    {"--line-number", HINT_NUMBER},
+};
+
+}  // namespace
+
+const char* SwitchLetterHint(char letter) {
+    for (const LetterHint& hint : LetterHints) {
+        if (hint.letter == letter) return hint.hint;
+    }
+    return 0;
+}
+
+const char* LongOptionHint(const char* option) {
+    for (const LongHint& hint : LongHints) {
+        size_t length = strlen(hint.option);
+        if (strncmp(option, hint.option, length) == 0 &&
+            (option[length] == '\0' || option[length] == '='))
+            return hint.hint;
+    }
+    return 0;
+}
 
 const char UsageText[] =
     "Usage: trawlex [-acmnrslq] [--color=WHEN] [-j N] [expression] [file ...]\n"

@@ -202,7 +202,8 @@ int ScanFill(void* context, ReadState* rs) {
     if (result == ERR_READ) scan->system_error = Platform->last_error();
     if (result != 0) return result;
     if (continues_cut_line && (scan->options & (OPT_LINE_NUMBERS | OPT_COUNT_LINES))) rs->line_number--;
-    if ((scan->options & OPT_FAST_RESPONSE) && !Pump(scan, PUMP_DRAIN)) return Stopped(scan);
+    if ((scan->options & (OPT_FAST_RESPONSE | OPT_STOP_IN_FILES)) && !Pump(scan, PUMP_DRAIN))
+        return Stopped(scan);
     return 0;
 }
 
@@ -373,8 +374,14 @@ int ReportFailure(FileScan* scan, int failure, int reason) {
 
 const ResultSink ShellSink = {ShellReport, ShellPump, 0};
 
-int ScanFileTo(const ResultSink* sink, char* name, const PatternElement* elements, int count,
-               unsigned options, uint32_t* files_found, char* error_text) {
+namespace {
+
+// The scan of one file into `sink`: opened here by its name, or, when `open`
+// is set, the file given, which the caller closes. One frame for both, as
+// the 16-bit edition's stack counts it.
+int ScanFileWith(const ResultSink* sink, char* name, int open, PlatFile file,
+                 const PatternElement* elements, int count, unsigned options,
+                 uint32_t* files_found, char* error_text) {
     FileScan scan;
     scan.sink = sink;
     scan.name = name;
@@ -386,14 +393,14 @@ int ScanFileTo(const ResultSink* sink, char* name, const PatternElement* element
     scan.beyond_offsets = 0;
     scan.saved_held = 0;
     scan.system_error = 0;
-    scan.file = 0;
+    scan.file = file;
     scan.decoding = 0;
 
     int result;
     scan.buffer = (unsigned char*)Platform->take(SCAN_BUFFER_SIZE);
     if (!scan.buffer) return ERR_OUT_OF_MEMORY;
 
-    int opened = Platform->open_read(name, &scan.file);
+    int opened = open ? PLAT_OK : Platform->open_read(name, &scan.file);
     if (opened != PLAT_OK) {
         int reason = Platform->last_error();
         ResultValues unavailable;
@@ -434,11 +441,28 @@ int ScanFileTo(const ResultSink* sink, char* name, const PatternElement* element
         }
         if (result == 0) result = RC_NO_MATCH;   // file mode never ends in 0
         if (EDITION_DECODES_TEXT && scan.decoding) DecoderEnd(&scan.decoder);
-        Platform->close(scan.file);
+        if (!open) Platform->close(scan.file);
     }
     Platform->release(scan.buffer);
     return result;
 }
+
+}  // namespace
+
+int ScanFileTo(const ResultSink* sink, char* name, const PatternElement* elements, int count,
+               unsigned options, uint32_t* files_found, char* error_text) {
+    return ScanFileWith(sink, name, 0, 0, elements, count, options, files_found, error_text);
+}
+
+#if !defined(TRAWLEX_REAL_16)
+// The 16-bit program has no stream to scan, and its stack measure would
+// count an entry that nothing there calls by name as reachable by pointer.
+int ScanOpenFileTo(const ResultSink* sink, char* name, PlatFile file,
+                   const PatternElement* elements, int count, unsigned options,
+                   uint32_t* files_found, char* error_text) {
+    return ScanFileWith(sink, name, 1, file, elements, count, options, files_found, error_text);
+}
+#endif
 
 int ScanText(char* name, const PatternElement* elements, int count, unsigned options,
              uint32_t* files_found, char* error_text) {

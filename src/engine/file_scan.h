@@ -7,6 +7,7 @@
 #include "common/trawlex.h"
 #include "engine/result_line.h"
 #include "engine/shell_link.h"
+#include "platform/platform.h"
 
 enum {
     SCAN_CHUNK = 32768,
@@ -25,5 +26,11 @@ int ScanText(char* name, const PatternElement* elements, int count, unsigned opt
 // several threads at once share nothing but the pattern, which they only read.
 int ScanFileTo(const ResultSink* sink, char* name, const PatternElement* elements, int count,
                unsigned options, uint32_t* files_found, char* error_text);
+
+// ScanFileTo on a file that is open already (a stream, such as standard
+// input), shown under `name`; the file stays open for the caller to close.
+int ScanOpenFileTo(const ResultSink* sink, char* name, PlatFile file,
+                   const PatternElement* elements, int count, unsigned options,
+                   uint32_t* files_found, char* error_text);
 
 #endif

@@ -71,19 +71,10 @@ int DefaultFileSpec(FileSpec* spec) {
 
 }  // namespace
 
-int ParseFileSpec(const char** cursor, FileSpec* spec) {
-    const char* start = *cursor;
-    const char* end;
-    if (*start == '"') {
-        start++;
-        end = start;
-        while (*end != '\0' && *end != '"') end++;
-    } else {
-        end = start;
-        while (*end != '\0' && *end != ' ') end++;
-    }
-    unsigned length = (unsigned)(end - start);
+namespace {
 
+// A specification from the `length` characters at `start`, taken as they are.
+int BuildFileSpec(const char* start, unsigned length, FileSpec* spec) {
     spec->nameOffset = 0;
     spec->patternCount = 0;
     spec->pattern = 0;
@@ -127,12 +118,66 @@ int ParseFileSpec(const char** cursor, FileSpec* spec) {
         }
     }
 
+    return 0;
+}
+
+}  // namespace
+
+int ParseFileSpec(const char** cursor, FileSpec* spec) {
+    const char* start = *cursor;
+    const char* end;
+    if (*start == '"') {
+        start++;
+        end = start;
+        while (*end != '\0' && *end != '"') end++;
+    } else {
+        end = start;
+        while (*end != '\0' && *end != ' ') end++;
+    }
+    int result = BuildFileSpec(start, (unsigned)(end - start), spec);
+    if (result != 0) return result;
     *cursor = (*end != '\0') ? end + 1 : end;
     return 0;
 }
 
-int RunSearch(const char* specText, const char* exprText, SearchOptions options, uint32_t* count,
-              char* errorText) {
+namespace {
+
+// The specifications of a text, into SpecTable: ERR_TOO_MANY_SPECS past MAX_FILE_SPECS.
+int ParseSpecText(const char* specText, FileSpec* table, int* specCount) {
+    const char* cursor = specText;
+    for (;;) {
+        while (IsSpecSeparator((unsigned char)*cursor)) cursor++;
+        if (*cursor == '\0') return 0;
+        const char* after = SkipEmptySpec(cursor);
+        if (after) {
+            cursor = after;
+            continue;
+        }
+        if (*specCount == MAX_FILE_SPECS) return ERR_TOO_MANY_SPECS;
+        int result = ParseFileSpec(&cursor, &table[*specCount]);
+        if (result != 0) return result;
+        (*specCount)++;
+    }
+}
+
+// One specification per value, in a table as long as the values: an empty
+// value names nothing and is dropped, as an empty quoted one is. A stream's
+// record only carries its name; `kept` gets each record's value.
+int SpecsFromValues(const SpecValue* values, int valueCount, FileSpec* table, int* specCount,
+                    const SpecValue** kept) {
+    for (int i = 0; i < valueCount; i++) {
+        const char* text = values[i].text;
+        if (text[0] == '\0') continue;
+        int result = BuildFileSpec(text, TextLength(text), &table[*specCount]);
+        if (result != 0) return result;
+        kept[(*specCount)++] = &values[i];
+    }
+    return 0;
+}
+
+// A run over the specification text, or over the values when there are any.
+int RunSpecs(const char* specText, const SpecValue* values, int valueCount, const char* exprText,
+             SearchOptions options, uint32_t* count, char* errorText) {
     const PatternHeap* previousHeap = PatternMemory;
     PatternMemory = &PlatformHeap;
     // The two internal bits are the engine's own to set.
@@ -142,42 +187,61 @@ int RunSearch(const char* specText, const char* exprText, SearchOptions options,
     int result = 0;
     *count = 0;
 
-    if (exprText[0] != '\0') {
+    // More values than the fixed table holds get a table of their own.
+    FileSpec* table = SpecTable;
+    const SpecValue** kept = 0;
+    if (values && valueCount > 0) {
+        kept = (const SpecValue**)Platform->take((unsigned)valueCount * sizeof *kept);
+        if (valueCount > MAX_FILE_SPECS)
+            table = (FileSpec*)Platform->take((unsigned)valueCount * sizeof *table);
+        if (!kept || !table) result = ERR_OUT_OF_MEMORY;
+    }
+
+    if (result == 0 && exprText[0] != '\0') {
         const char* text = exprText;
         result = CompilePattern(&text, ExprTable, &exprCount, EXPR_CAPACITY, runOptions);
     }
-    if (result == 0 && specText[0] == '\0') {
-        result = DefaultFileSpec(&SpecTable[0]);
+    if (result == 0 && kept) result = SpecsFromValues(values, valueCount, table, &specCount, kept);
+    if (result == 0 && !kept) result = ParseSpecText(specText, table, &specCount);
+    // The default specification is no stream. A text of separators and
+    // empty specifications names nothing; values that are all empty name none.
+    const SpecValue** streams = specCount > 0 ? kept : 0;
+    if (result == 0 && specCount == 0 && (kept || specText[0] == '\0')) {
+        result = DefaultFileSpec(&table[0]);
         if (result == 0) specCount = 1;
-    } else if (result == 0) {
-        const char* cursor = specText;
-        for (;;) {
-            while (IsSpecSeparator((unsigned char)*cursor)) cursor++;
-            if (*cursor == '\0') break;
-            const char* after = SkipEmptySpec(cursor);
-            if (after) {
-                cursor = after;
-                continue;
-            }
-            if (specCount == MAX_FILE_SPECS) {
-                result = ERR_TOO_MANY_SPECS;
-                break;
-            }
-            result = ParseFileSpec(&cursor, &SpecTable[specCount]);
-            if (result != 0) break;
-            specCount++;
-        }
     }
     if (result == 0) {
         for (int i = 0; i < specCount; i++) {
-            result = WalkSpec(&SpecTable[i], ExprTable, exprCount, runOptions, count, errorText);
+#if !defined(TRAWLEX_REAL_16)
+            if (streams && streams[i]->isStream) {
+                result = WalkStream(table[i].path, streams[i]->stream, ExprTable, exprCount,
+                                    runOptions, count, errorText);
+                if (result != 0 && result != RC_NO_MATCH) break;
+                continue;
+            }
+#endif
+            result = WalkSpec(&table[i], ExprTable, exprCount, runOptions, count, errorText);
             if (result != 0 && result != RC_NO_MATCH) break;
         }
     }
 
     result = EndWalks(result, count, errorText);
     ReleasePattern(ExprTable, exprCount);
-    for (int i = specCount - 1; i >= 0; i--) ReleaseSpec(&SpecTable[i]);
+    for (int i = specCount - 1; i >= 0; i--) ReleaseSpec(&table[i]);
+    if (table != SpecTable && table) Platform->release(table);
+    if (kept) Platform->release((void*)kept);
     PatternMemory = previousHeap;
     return result;
+}
+
+}  // namespace
+
+int RunSearch(const char* specText, const char* exprText, SearchOptions options, uint32_t* count,
+              char* errorText) {
+    return RunSpecs(specText, 0, 0, exprText, options, count, errorText);
+}
+
+int RunSearchValues(const SpecValue* values, int valueCount, const char* exprText,
+                    SearchOptions options, uint32_t* count, char* errorText) {
+    return RunSpecs("", values, valueCount, exprText, options, count, errorText);
 }

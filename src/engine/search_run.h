@@ -7,6 +7,7 @@
 
 #include "common/trawlex.h"
 #include "engine/shell_link.h"
+#include "platform/platform.h"
 
 struct FileSpec {
     EdInt nameOffset;          // index where the name part begins
@@ -20,6 +21,20 @@ int RunSearch(const char* specText, const char* exprText, SearchOptions options,
               uint32_t* count, char* errorText);
 
 int ParseFileSpec(const char** cursor, FileSpec* spec);
+
+// A file specification given as one value and taken as it is (no quotes, no
+// separators, any characters), or, with isStream, an input already open
+// (standard input) that is scanned under `text` as its name.
+struct SpecValue {
+    const char* text;
+    int isStream;
+    PlatFile stream;
+};
+
+// RunSearch over `valueCount` values, as many as memory holds, instead of a
+// specification text; none (or only empty ones) names the current directory.
+int RunSearchValues(const SpecValue* values, int valueCount, const char* exprText,
+                    SearchOptions options, uint32_t* count, char* errorText);
 
 // What a run uses instead of the shell: a sink for the walk's own results and
 // yields, and, when scan_file is set, whoever scans each selected file in its

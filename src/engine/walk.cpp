@@ -377,6 +377,24 @@ int EndWalks(int result, uint32_t* count, char* errorText) {
     return Hooks->finish(Hooks->context, result, count, errorText);
 }
 
+#if !defined(TRAWLEX_REAL_16)
+int WalkStream(char* name, PlatFile stream, const PatternElement* exprElements, int exprCount,
+               unsigned options, uint32_t* count, char* errorText) {
+    int result;
+    if (exprCount == 0) {
+        result = ReportPath(RESULT_LISTED, name, "");
+        if (result == 0) (*count)++;
+    } else {
+        ReportPath(RESULT_CURRENT_FILE, name, "");
+        result = ScanOpenFileTo(WalkSink(), name, stream, exprElements, exprCount, options, count,
+                                errorText);
+        if (result == RC_NO_MATCH) result = 0;
+    }
+    if (result == 0) result = Yield(PUMP_FILE_DONE);
+    return result;
+}
+#endif
+
 int NextDirEntry(const char* pattern, unsigned mask, EnumState* state, char* nameOut,
                  char* errorText) {
     int reason;

@@ -20,6 +20,11 @@ int EndWalks(int result, uint32_t* count, char* errorText);
 int WalkSpec(const FileSpec* spec, const PatternElement* exprElements, int exprCount,
              unsigned options, uint32_t* count, char* errorText);
 
+// A stream that is open already, as the walk treats a selected file: listed,
+// or scanned under `name`. 0, RC_TERMINATED, or an ErrorCode.
+int WalkStream(char* name, PlatFile stream, const PatternElement* exprElements, int exprCount,
+               unsigned options, uint32_t* count, char* errorText);
+
 // 0 with the entry's name in nameOut (WALK_PATH_SIZE bytes), RC_NO_MORE,
 // or ErrorCode 6 or 14.
 int NextDirEntry(const char* pattern, unsigned mask, EnumState* state, char* nameOut,

@@ -13,7 +13,8 @@
 // of the whole path again. In a threaded search a listing may come read
 // ahead by other threads (see read_ahead.h) instead of being read here.
 //
-// Attributes: a name beginning with a dot is hidden; anything that is neither
+// Attributes: a name beginning with a dot is hidden (SetHiddenEntries may
+// spare one looked up exactly, or every one); anything that is neither
 // a regular file nor a directory (FIFO, socket, device, a dangling link) is a
 // system entry, so the walk never opens it, and a device entry too unless it
 // is a dangling link. A link counts as what it points
@@ -22,6 +23,8 @@
 // named directly is looked up exactly and taken as its target.
 #include "platform/platform.h"
 #include "platform/name_list.h"
+#include "platform/hidden_entries.h"
+#include "platform/posix_stream.h"
 #include "platform/read_ahead.h"
 #include "platform/thread_opens.h"
 
@@ -214,9 +217,11 @@ void* PosixTake(unsigned size) { return malloc(size != 0 ? size : 1); }
 
 void PosixRelease(void* block) { free(block); }
 
+int HiddenWhich = HIDDEN_ALL;   // SetHiddenEntries
+
 // A name beginning with a dot is hidden, as the layer's header says.
 unsigned HiddenBit(const char* name) {
-    return name[0] == '.' && !IsSelfOrParent(name) ? ATTR_HIDDEN : 0;
+    return name[0] == '.' && !IsSelfOrParent(name) && HiddenWhich != HIDDEN_NONE ? ATTR_HIDDEN : 0;
 }
 
 // What the entry `name`, of the type in `target`, is to the walk.
@@ -348,6 +353,8 @@ int LookUpExact(const char* pattern, unsigned prefixLength, PlatFind* find) {
     }
     if (!CopyName(find->entry.name, sizeof find->entry.name, name)) return PLAT_FAILED;
     find->entry.attributes = AttributesOf(pattern, name, 0);
+    // A name looked up exactly was named, not come across.
+    if (HiddenWhich == HIDDEN_UNLESS_NAMED) find->entry.attributes &= ~(unsigned)ATTR_HIDDEN;
     find->handle = 0;
     find->position = 0;
     return PLAT_OK;
@@ -533,6 +540,7 @@ int PosixOpenRead(const char* path, PlatFile* file) {
 }
 
 int PosixRead(PlatFile file, void* buffer, unsigned size, unsigned* got) {
+    if (file == STREAM_FILE) return StreamRead(buffer, size, got);
     ssize_t n;
     do {
         n = read((int)file, buffer, size);
@@ -547,12 +555,16 @@ int PosixRead(PlatFile file, void* buffer, unsigned size, unsigned* got) {
 }
 
 int PosixSeek(PlatFile file, uint32_t offset) {
+    if (file == STREAM_FILE) return StreamSeek(offset);
     if (lseek((int)file, (off_t)offset, SEEK_SET) != (off_t)-1) return PLAT_OK;
     NoteError(errno);
     return PLAT_FAILED;
 }
 
-void PosixClose(PlatFile file) { close((int)file); }
+void PosixClose(PlatFile file) {
+    if (file == STREAM_FILE) StreamClose();
+    else close((int)file);
+}
 
 const PlatformLayer PosixLayer = {
     PosixTake,       PosixRelease,       PosixFindFirst, PosixFindNext, PosixFindClose,
@@ -569,3 +581,5 @@ void EndThreadOpens() {
     OwnDirectory.fd = -1;
     OwnDirectory.length = 0;
 }
+
+void SetHiddenEntries(int which) { HiddenWhich = which; }

@@ -8,20 +8,22 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <string>
 #include <vector>
 
 #include "common/edition.h"
 #include "console/program_run.h"
+#include "console/usage.h"
 #include "support/temp_tree.h"
 
 namespace {
 
-const char* const kTooLong =
-    "Command line too long: the expression and the file specifications may hold at most "
-    "1023 characters each\n";
+const char* const kTooLong = "Command line too long: the expression may hold at most 1023 characters\n";
 
 class ConsoleTest : public ::testing::Test {
 protected:
@@ -82,7 +84,10 @@ TEST_F(ConsoleTreeTest, ResultLinesOfTheMainOptions) {
         {{"hello", "nothere.txt"}, "",
          "Not found \"nothere.txt\": No such file or directory\nCompleted  (0 files found)\n", 2},
         {{"hello", "nothere*.txt"}, "nothere*.txt:  ** Not found **\n", "Completed  (0 files found)\n", 1},
-        {{"hello", ".hidden.txt"}, ".hidden.txt:  ** Not found **\n", "Completed  (0 files found)\n", 1},
+        // A hidden file named is searched; one a wildcard or the walk finds is not, without --hidden.
+        {{"hello", ".hidden.txt"}, ".hidden.txt:  hello hidden\n", "Completed  (1 file found)\n"},
+        {{"--hidden", "-f", "*.txt"}, ".hidden.txt\na.txt\nb.txt\n", "Completed  (3 files found)\n"},
+        {{"-s", "--hidden", "hidden"}, ".hidden.txt:  hello hidden\n", "Completed  (1 file found)\n"},
         // One argument stays one token, spaces and all.
         {{"-rg", "hello world", "a.txt", "b.txt"}, "a.txt:  hello world\n",
          "Completed  (1 file found)\n"},
@@ -197,22 +202,31 @@ TEST_F(ConsoleTreeTest, AbsolutePathsAreValuesNotSwitches) {
 
 // Every error ends with status 2; its message is the one it always was.
 TEST_F(ConsoleTreeTest, CommandLineAndSearchErrorsEndWithStatus2AndTheirMessage) {
-    std::vector<std::string> tooManySpecs = {"x"};
-    for (int i = 0; i < 33; i++) tooManySpecs.push_back("f" + std::to_string(i));
     struct Case {
         std::vector<std::string> args;
-        const char* err;
+        std::string err;
     } cases[] = {
         // Only lower-case q and l are the console's: -L would be grep's "files without a match".
-        {{"-L", "hello"}, "Invalid switch \"-L\"\n"},
-        {{"-sx", "hello"}, "Invalid switch \"sx\"\n"},
-        {{"--frobnicate"}, "Invalid switch \"--\"\n"},
+        {{"-L", "hello"},
+         "Invalid switch \"-L\"\n-l with -m lists the files with a match and, marked, those without\n"},
+        // grep's letters that mean nothing here get a hint; others do not.
+        {{"-sx", "hello"},
+         "Invalid switch \"sx\"\nthere is no whole-line match; <text> matches a line that holds text alone\n"},
+        {{"-i", "hello"},
+         "Invalid switch \"-i\"\nmatching ignores case by default; -c makes it case sensitive\n"},
+        {{"-nv", "hello"},
+         "Invalid switch \"nv\"\nthere is no inverted match; -m also lists the files without one\n"},
+        {{"-sy", "hello"}, "Invalid switch \"sy\"\n"},
+        // A long option names itself, with a hint where grep has it.
+        {{"--frobnicate"}, "Invalid switch \"--frobnicate\"\n"},
+        {{"--include=*.c", "hello"},
+         "Invalid switch \"--include=*.c\"\na file value's last part may hold wildcards: trawlex -s word 'src/*.c'\n"},
         {{"--color=red", "hello"}, "Invalid value for --color (use auto, always or never): \"red\"\n"},
         {{"--encoding=utf-32", "hello"}, "Invalid value for --encoding (use auto or none): \"utf-32\"\n"},
         {{"hello", "-t", "again", "a.txt"}, "More than one expression specified\n"},
-        {tooManySpecs, "Too many file specifications\n"},
         {{std::string(1024, 'e'), "a.txt"}, kTooLong},
-        {{"hello", std::string(600, 's'), std::string(600, 't')}, kTooLong},
+        {{"hello", std::string(4096, 'p')},
+         "File name too long (at most 4095 characters): \"" + std::string(4096, 'p') + "\"\n"},
         // A search error: its message, then the status line.
         {{"[", "a.txt"}, "Invalid class\nCompleted  (0 files found)\n"},
     };
@@ -252,29 +266,33 @@ TEST_F(ConsoleTest, EachArgumentStaysOneTokenWithItsQuotesAndCarets) {
     }
 }
 
-TEST_F(ConsoleTest, AnUnpairedCaretEndingAnArgumentIsRefusedUnlessItEndsTheLine) {
+TEST_F(ConsoleTest, AnUnpairedCaretEndingTheExpressionIsRefusedUnlessItEndsTheLine) {
     tree.File("a.txt", "x a.txt\n");
+    tree.File("b^", "x\n");
     const char* refused =
         "An argument that ends in an unpaired ^ must be the last one and hold no blank: "
         "its ^ would take the character after it\n";
     struct Case {
         std::vector<std::string> args;
+        const char* out;
         const char* err;
+        int exitCode;
     } cases[] = {
-        // Joined, "x^ a.txt" would search every file for "x a.txt".
-        {{"x^", "a.txt"}, refused},
-        {{"-f", "a.txt", "x^^^", "-t", "y"}, refused},
-        {{"a b^"}, refused},
+        // Joined, "x^ -n" would take the blank and the switch into the expression.
+        {{"x^", "-n", "a.txt"}, "", refused, 2},
+        {{"a b^"}, "", refused, 2},
         // At the end of the line the caret stays the expression's last character.
-        {{"x^"}, "Expression incomplete\nCompleted  (0 files found)\n"},
-        {{"-f", "a.txt", "-t", "x^"}, "Expression incomplete\nCompleted  (0 files found)\n"},
+        {{"x^", "a.txt"}, "", "Expression incomplete\nCompleted  (0 files found)\n", 2},
+        {{"-f", "a.txt", "-t", "x^"}, "", "Expression incomplete\nCompleted  (0 files found)\n", 2},
+        // A file value is no part of the command line: its caret is a character.
+        {{"x", "b^", "a.txt"}, "b^:  x\na.txt:  x a.txt\n", "Completed  (2 files found)\n", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args.back());
         Outcome r = RunProgram(c.args, Here());
-        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.exitCode, c.exitCode);
     }
 }
 
@@ -318,54 +336,122 @@ TEST_F(ConsoleTreeTest, FailedWritesEndWithStatus2UnlessSigpipeEndsItQuietly) {
               "Write error on standard output: No space left on device\nCompleted  (3 files found)\n");
 }
 
-TEST_F(ConsoleTest, CtrlCStopsAtTheNextYieldWithTerminatedLast) {
+// Stopped by Ctrl-C, the program ends by SIGINT itself, as a shell loop
+// around it needs to stop too.
+TEST_F(ConsoleTest, CtrlCStopsWithinOneReadOfABigFileWithTerminatedLast) {
     tree.File("a.txt", "hello\n");
+    tree.File("later.txt", "hello\n");
     SparseFile("z.bin", 64LL << 30);
     RunSetup s = Here();
     s.interrupts = 1;
     s.interruptAfterRead = 64 << 20;
-    // Fast response yields after every chunk, so the stop comes inside the big file.
-    Outcome r = RunProgram({"-r", "hello", "a.txt", "z.bin"}, s);
-    EXPECT_EQ(r.exitCode, 130);
-    EXPECT_EQ(r.out, "a.txt:  hello\n** Terminated **\n");
+    // With -r or without, the stop comes inside the big file: 64 GiB would
+    // take minutes to read.
+    for (const char* fast : {"-r", "-n"}) {
+        SCOPED_TRACE(fast);
+        auto start = std::chrono::steady_clock::now();
+        Outcome r = RunProgram({fast, "hello", "a.txt", "z.bin", "later.txt"}, s);
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 20.0);
+        EXPECT_EQ(r.signal, SIGINT);
+        EXPECT_EQ(r.out, std::string(fast) == "-n" ? "a.txt:  [1]  hello\n** Terminated **\n"
+                                                   : "a.txt:  hello\n** Terminated **\n");
+        EXPECT_EQ(r.err, "** Terminated **  (1 file found)\n");
+    }
+}
+
+// Standard input that never brings data nor ends still stops at the first Ctrl-C.
+TEST_F(ConsoleTest, CtrlCWhileStandardInputWaitsEndsTheSearch) {
+    tree.File("a.txt", "hello\n" + std::string(1 << 20, 'x') + "\n");
+    ASSERT_TRUE(tree.Fifo("in"));
+    int writer = open(tree.Path("in").c_str(), O_RDWR);   // a writer that writes nothing
+    ASSERT_GE(writer, 0);
+    RunSetup s = Here();
+    std::string in = tree.Path("in");
+    s.stdinPath = in.c_str();
+    s.interrupts = 1;
+    s.interruptAfterRead = 1 << 20;
+    // -a reads a.txt whole before the wait begins.
+    Outcome r = RunProgram({"-a", "hello", "a.txt", "-"}, s);
+    close(writer);
+    EXPECT_EQ(r.signal, SIGINT);
+    EXPECT_EQ(r.out, "a.txt:\n  hello\n** Terminated **\n");
     EXPECT_EQ(r.err, "** Terminated **  (1 file found)\n");
 }
 
-TEST_F(ConsoleTest, CtrlCWithoutFastResponseStopsAfterTheFileAndSearchesNoFurther) {
-    SparseFile("big.bin", 512LL << 20);
-    tree.File("later.txt", "hello\n");
-    RunSetup s = Here();
-    s.interrupts = 1;
-    s.interruptAfterRead = 16 << 20;
-    Outcome r = RunProgram({"hello", "big.bin", "later.txt"}, s);
-    EXPECT_EQ(r.exitCode, 130);
-    EXPECT_EQ(r.out, "** Terminated **\n");
-    EXPECT_EQ(r.err, "** Terminated **  (0 files found)\n");
-}
-
-TEST_F(ConsoleTest, SecondCtrlCEndsAtOnceAfterTheCompleteLines) {
-    tree.File("a.txt", "hello\n");
+// A shell loop over the program ends at the first Ctrl-C, as it does over grep.
+TEST_F(ConsoleTest, OneCtrlCStopsAShellLoop) {
     SparseFile("z.bin", 64LL << 30);
-    RunSetup s = Here();
-    s.interrupts = 2;
-    s.interruptAfterRead = 64 << 20;
-    Outcome r = RunProgram({"hello", "a.txt", "z.bin"}, s);
-    EXPECT_EQ(r.exitCode, 130);
-    EXPECT_EQ(r.out, "a.txt:  hello\n");
-    EXPECT_EQ(r.err, "");
+    const std::string loop = "for i in 1 2 3; do '" + std::string(TRAWLEX_PROGRAM) +
+                             "' hello z.bin; echo \"turn $i\"; done; echo after";
+    // The shell waits for the program in the foreground; SIGINT goes to both.
+    int pipeOut[2];
+    ASSERT_EQ(pipe(pipeOut), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        dup2(pipeOut[1], 1);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 2);
+        if (chdir(tree.Root().c_str()) != 0) _exit(120);
+        signal(SIGINT, SIG_DFL);
+        execl("/bin/bash", "bash", "-c", loop.c_str(), (char*)nullptr);
+        _exit(121);
+    }
+    close(pipeOut[1]);
+    setpgid(pid, pid);
+    usleep(300 * 1000);
+    kill(-pid, SIGINT);   // the whole group, as a terminal sends it
+    std::string out;
+    char chunk[256];
+    ssize_t n;
+    while ((n = read(pipeOut[0], chunk, sizeof chunk)) > 0) out.append(chunk, (size_t)n);
+    close(pipeOut[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(out, "** Terminated **\n");   // and no "turn" of the loop
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
 }
 
-TEST_F(ConsoleTest, ProgressGoesToATerminalWithControlBytesShownAsQuestionMarks) {
+// The progress line is drawn where the results go, on the one terminal that
+// shows both, and nowhere else; it is never left on screen.
+TEST_F(ConsoleTest, ProgressIsOnlyOnTheTerminalOfTheResultsAndNeverLeftThere) {
     tree.File("x\x1b[31m.txt", "hello\n");
-    RunSetup s = Here();
-    s.stderrTerminal = true;
-    Outcome r = RunProgram({"hello", "*.txt"}, s);
+    RunSetup shared = Here();
+    shared.sharedTerminal = true;
+    shared.env = {"TERM=xterm", "NO_COLOR=1"};
+    Outcome r = RunProgram({"hello", "*.txt"}, shared);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, "x\x1b[31m.txt:  hello\n");
-    EXPECT_NE(r.err.find("Searching: x?[31m.txt"), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("\x1b[31m"), std::string::npos);
-    // The progress line is erased before the status line.
-    EXPECT_NE(r.err.find("\r\x1b[KCompleted  (1 file found)"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Searching: x?[31m.txt"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\x1b[31m"), std::string::npos);
+    // Erased before the result line, which the terminal shows safe.
+    EXPECT_NE(r.out.find("\r\x1b[Kx?[31m.txt:  hello\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - 26), "Completed  (1 file found)\n");
+
+    struct Case {
+        const char* what;
+        RunSetup setup;
+    } apart[] = {
+        {"stderr alone a terminal", Here()},
+        {"TERM=dumb", shared},
+        {"TERM unset", shared},
+    };
+    apart[0].setup.stderrTerminal = true;
+    apart[0].setup.env = {"TERM=xterm", "NO_COLOR=1"};
+    apart[1].setup.env = {"TERM=dumb", "NO_COLOR=1"};
+    apart[2].setup.env = {"TERM", "NO_COLOR=1"};
+    for (const Case& c : apart) {
+        SCOPED_TRACE(c.what);
+        Outcome quiet = RunProgram({"hello", "*.txt"}, c.setup);
+        EXPECT_EQ(quiet.exitCode, 0);
+        std::string both = quiet.out + quiet.err;
+        EXPECT_EQ(both.find("Searching:"), std::string::npos) << both;
+        // A pipe gets the name's own bytes; a terminal, none that act on it.
+        const std::string& shown = c.setup.sharedTerminal ? quiet.out : quiet.err;
+        EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+    }
 }
 
 TEST(ConsoleInfo, HelpAndVersion) {
@@ -381,7 +467,7 @@ TEST(ConsoleInfo, HelpAndVersion) {
 
     Outcome version = RunProgram({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, VERSION_TEXT "\n");
+    EXPECT_EQ(version.out, CONSOLE_VERSION_TEXT "\n");
 
     RunSetup full;
     full.stdoutPath = "/dev/full";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/edition.h"
+#include "console/usage.h"
 #include "support/run_command.h"
 #include "support/temp_tree.h"
 
@@ -34,7 +35,7 @@ bool IsFile(const std::string& path, mode_t* mode = nullptr) {
 
 // The version the program reports, as the package's version field holds it.
 std::string ProgramVersion() {
-    std::string text = VERSION_TEXT;
+    std::string text = CONSOLE_VERSION_TEXT;
     return text.substr(text.rfind(' ') + 1);
 }
 
@@ -55,7 +56,7 @@ TEST(Package, InstallPutsProgramManualAndCompletionBelowThePrefixAndUninstallTak
     EXPECT_EQ(mode & 0111, 0111u);
 
     EXPECT_EQ(RunCommand(Quoted(prefix + "bin/trawlex") + " --version", &output), 0);
-    EXPECT_EQ(output, VERSION_TEXT "\n");
+    EXPECT_EQ(output, CONSOLE_VERSION_TEXT "\n");
     EXPECT_EQ(RunCommand("MANWIDTH=80 man -l " + Quoted(prefix + "share/man/man1/trawlex.1") + " | col -b",
                          &output), 0);
     EXPECT_NE(output.find("trawlex - search files for lines that match an expression"), std::string::npos)
@@ -133,7 +134,7 @@ TEST(Package, DebHoldsTheProgramItsGzippedManualAndCopyrightAndRunsFromAnUnpacke
     const std::string root = tree.Path("root");
     ASSERT_EQ(RunCommand("dpkg-deb -x " + Quoted(deb) + " " + Quoted(root), &output), 0) << output;
     EXPECT_EQ(RunCommand(Quoted(root + "/usr/bin/trawlex") + " --version", &output), 0);
-    EXPECT_EQ(output, VERSION_TEXT "\n");
+    EXPECT_EQ(output, CONSOLE_VERSION_TEXT "\n");
     tree.File("root/probe.txt", "a needle here\n");
     EXPECT_EQ(RunCommand("cd " + Quoted(root) + " && usr/bin/trawlex -q needle probe.txt", &output), 0);
     EXPECT_EQ(RunCommand("MANWIDTH=80 man -l " + Quoted(root + "/usr/share/man/man1/trawlex.1.gz") +

@@ -47,7 +47,7 @@ Outcome RunProgram(const std::vector<std::string>& args, const RunSetup& setup) 
     int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
     int ptyMaster = -1, ptySlave = -1;
     int outMaster = -1, outSlave = -1;
-    if (setup.stdoutTerminal) {
+    if (setup.stdoutTerminal || setup.sharedTerminal) {
         if (openpty(&outMaster, &outSlave, nullptr, nullptr, nullptr) != 0) return result;
         struct termios raw;
         tcgetattr(outSlave, &raw);
@@ -60,10 +60,34 @@ Outcome RunProgram(const std::vector<std::string>& args, const RunSetup& setup) 
         close(outPipe[0]);  // before the fork: no reader exists at any moment
         outPipe[0] = -1;
     }
-    if (setup.stderrTerminal) {
+    if (setup.sharedTerminal) {
+        // Written by both streams, read as one.
+    } else if (setup.stderrTerminal) {
         if (openpty(&ptyMaster, &ptySlave, nullptr, nullptr, nullptr) != 0) return result;
     } else if (pipe(errPipe) != 0) {
         return result;
+    }
+
+    int inPipe[2] = {-1, -1};
+    pid_t feeder = -1;
+    if (setup.stdinPipe) {
+        if (pipe(inPipe) != 0) return result;
+        // A process of its own writes it, so that no size of text can block the test.
+        feeder = fork();
+        if (feeder == 0) {
+            close(inPipe[0]);
+            signal(SIGPIPE, SIG_DFL);
+            const char* at = setup.stdinText.data();
+            size_t left = setup.stdinText.size();
+            while (left > 0) {
+                ssize_t n = write(inPipe[1], at, left);
+                if (n <= 0) _exit(1);
+                at += n;
+                left -= (size_t)n;
+            }
+            _exit(0);
+        }
+        close(inPipe[1]);
     }
 
     pid_t pid = fork();
@@ -81,11 +105,17 @@ Outcome RunProgram(const std::vector<std::string>& args, const RunSetup& setup) 
                 setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
             }
         }
-        int out = setup.stdoutTerminal ? outSlave
+        int out = setup.stdoutTerminal || setup.sharedTerminal ? outSlave
                   : setup.stdoutPath   ? open(setup.stdoutPath, O_WRONLY)
                                        : outPipe[1];
+        // Standard input with data in it would be searched in place of the
+        // current directory: none unless the test gives some.
+        int in = setup.stdinPipe   ? inPipe[0]
+                 : setup.stdinPath ? open(setup.stdinPath, O_RDONLY)
+                                   : open("/dev/null", O_RDONLY);
+        dup2(in, 0);
         dup2(out, 1);
-        dup2(setup.stderrTerminal ? ptySlave : errPipe[1], 2);
+        dup2(setup.sharedTerminal ? outSlave : setup.stderrTerminal ? ptySlave : errPipe[1], 2);
         if (setup.descriptorLimit > 0) {
             // Only the program's own descriptors count against its limit.
             close_range(3, ~0u, 0);
@@ -101,11 +131,12 @@ Outcome RunProgram(const std::vector<std::string>& args, const RunSetup& setup) 
         execv(kProgram, argv.data());
         _exit(121);
     }
+    if (inPipe[0] >= 0) close(inPipe[0]);
     if (outPipe[1] >= 0) close(outPipe[1]);
     if (errPipe[1] >= 0) close(errPipe[1]);
     if (ptySlave >= 0) close(ptySlave);
     if (outSlave >= 0) close(outSlave);
-    int outFd = setup.stdoutTerminal ? outMaster : outPipe[0];
+    int outFd = setup.stdoutTerminal || setup.sharedTerminal ? outMaster : outPipe[0];
     int errFd = setup.stderrTerminal ? ptyMaster : errPipe[0];
 
     int sent = 0;
@@ -142,6 +173,10 @@ Outcome RunProgram(const std::vector<std::string>& args, const RunSetup& setup) 
     int status = 0;
     struct rusage usage;
     wait4(pid, &status, 0, &usage);
+    if (feeder > 0) {
+        kill(feeder, SIGKILL);   // a text the program did not read to its end
+        waitpid(feeder, nullptr, 0);
+    }
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     result.peakKiB = usage.ru_maxrss;

@@ -1,7 +1,8 @@
-// Runs the built `trawlex` as the console tests need it: standard output
-// into a pipe, a file or a pseudo-terminal, standard error into a pipe or a
-// pseudo-terminal, an environment of its own, Ctrl-C sent once it has read
-// so much; what it wrote to either stream, how it ended, and its peak memory.
+// Runs the built `trawlex` as the console tests need it: standard input from
+// /dev/null or a path, standard output into a pipe, a file or a
+// pseudo-terminal, standard error into a pipe or a pseudo-terminal (or both
+// into one), an environment of its own, Ctrl-C sent once it has read so much;
+// what it wrote to either stream, how it ended, and its peak memory.
 #ifndef TRAWLEX_TESTS_CONSOLE_PROGRAM_RUN_H
 #define TRAWLEX_TESTS_CONSOLE_PROGRAM_RUN_H
 
@@ -13,8 +14,12 @@ struct RunSetup {
     bool ignoreSigpipe = false;
     bool stdoutReaderGone = false;     // stdout is a pipe nobody reads
     const char* stdoutPath = nullptr;  // stdout opened from this path instead
+    const char* stdinPath = nullptr;   // stdin opened from this path (a file, a FIFO); else /dev/null
+    bool stdinPipe = false;            // stdin is a pipe that brings stdinText, then ends
+    std::string stdinText;
     bool stderrTerminal = false;       // stderr is a pseudo-terminal
     bool stdoutTerminal = false;       // stdout is a pseudo-terminal that passes bytes as they are
+    bool sharedTerminal = false;       // stdout and stderr are one such terminal, read into `out`
     std::vector<std::string> env;      // NAME=VALUE to set, or NAME to unset
     bool plainUser = false;            // run as user and group 65534 when the test runs as root
     long descriptorLimit = 0;          // RLIMIT_NOFILE for the program; 0: as it is

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -221,14 +222,17 @@ TEST_F(ThreadsTest, CtrlCEndsOnAPrefixOfTheOneThreadOutput) {
         s.interrupts = 1;
         s.interruptAfterRead = 64 << 20;
         Outcome cut = RunProgram({"-j8", fast, "hello", "m"}, s);
-        EXPECT_EQ(cut.exitCode, 130);
+        EXPECT_EQ(cut.signal, SIGINT);
         const std::string stop = "** Terminated **\n";
         ASSERT_GE(cut.out.size(), stop.size());
         std::string before = cut.out.substr(0, cut.out.size() - stop.size());
         EXPECT_EQ(cut.out.substr(before.size()), stop);
         EXPECT_EQ(full.out.compare(0, before.size(), before), 0) << before;
         size_t lines = (size_t)std::count(before.begin(), before.end(), '\n');
-        EXPECT_EQ(cut.err, "** Terminated **  (" + std::to_string(lines) + (lines == 1 ? " file" : " files") +
+        // A directory searched with -r and without -s gets a note first.
+        const std::string note =
+            std::string(fast) == "-r" ? "-r is fast response; -s searches subdirectories\n" : "";
+        EXPECT_EQ(cut.err, note + "** Terminated **  (" + std::to_string(lines) + (lines == 1 ? " file" : " files") +
                                " found)\n");
         // The stop came while the big file was read: what is after it never shows.
         EXPECT_EQ(before.find("m/1101.txt"), std::string::npos);

@@ -1,0 +1,176 @@
+// The console program as a grep user reaches for it: standard input from a
+// pipe, from "-" and beside files; as many file arguments as the system
+// passes, each one value whatever it holds; "--"; the notes and hints for
+// letters that mean something else here.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/program_run.h"
+#include "support/temp_tree.h"
+
+namespace {
+
+class EverydayUse : public ::testing::Test {
+protected:
+    TempTree tree;
+
+    void SetUp() override {
+        tree.File("a.txt", "hello world\nno\n");
+        tree.File("sub/c.txt", "hello below\n");
+    }
+    RunSetup Here() {
+        RunSetup s;
+        s.cwd = tree.Root();
+        return s;
+    }
+    RunSetup Piped(const std::string& text) {
+        RunSetup s = Here();
+        s.stdinPipe = true;
+        s.stdinText = text;
+        return s;
+    }
+};
+
+std::string Trace(const std::vector<std::string>& args) {
+    std::string trace;
+    for (const std::string& a : args) trace += "[" + a.substr(0, 40) + "] ";
+    return trace;
+}
+
+TEST_F(EverydayUse, StandardInputIsSearchedFromAPipeAndWhereverDashStands) {
+    const std::string piped = "first\nhello pipe\nHELLO again\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+        int exitCode;
+    } cases[] = {
+        {{"hello"}, "(standard input):  hello pipe\n", "Completed  (1 file found)\n", 0},
+        {{"-an", "hello"}, "(standard input):\n  [2]  hello pipe\n  [3]  HELLO again\n",
+         "Completed  (1 file found)\n", 0},
+        {{"-c", "HELLO"}, "(standard input):  HELLO again\n", "Completed  (1 file found)\n", 0},
+        {{"-j4", "-n", "again"}, "(standard input):  [3]  HELLO again\n", "Completed  (1 file found)\n", 0},
+        {{"-l", "hello"}, "(standard input)\n", "Completed  (1 file found)\n", 0},
+        {{"-q", "hello"}, "", "", 0},
+        {{"-m", "zzz"}, "(standard input):  ** No match **\n", "Completed  (0 files found)\n", 1},
+        {{"hello", "a.txt", "-"}, "a.txt:  hello world\n(standard input):  hello pipe\n",
+         "Completed  (2 files found)\n", 0},
+        {{"hello", "-", "a.txt"}, "(standard input):  hello pipe\na.txt:  hello world\n",
+         "Completed  (2 files found)\n", 0},
+        {{"-s", "hello", "sub", "-"}, "sub/c.txt:  hello below\n(standard input):  hello pipe\n",
+         "Completed  (2 files found)\n", 0},
+        // With a file named, the pipe is not read unless "-" names it.
+        {{"hello", "a.txt"}, "a.txt:  hello world\n", "Completed  (1 file found)\n", 0},
+        // Without an expression the directory is listed as ever.
+        {{"-f"}, "a.txt\n", "Completed  (1 file found)\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Trace(c.args));
+        Outcome r = RunProgram(c.args, Piped(piped));
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+    }
+}
+
+TEST_F(EverydayUse, RedirectedFileIsStandardInputAndADeviceLeavesTheCurrentDirectory) {
+    RunSetup redirected = Here();
+    const std::string path = tree.Path("a.txt");
+    redirected.stdinPath = path.c_str();
+    Outcome r = RunProgram({"hello"}, redirected);
+    EXPECT_EQ(r.out, "(standard input):  hello world\n");
+
+    // /dev/null, as a job starts the program with: the current directory.
+    r = RunProgram({"-s", "hello"}, Here());
+    EXPECT_EQ(r.out, "a.txt:  hello world\nsub/c.txt:  hello below\n");
+}
+
+// A pipe cannot be read twice: a match attempt that crosses line ends and
+// fails goes back to what the stream still holds, and gets the file's result.
+TEST_F(EverydayUse, LineCrossingAttemptsInAPipeGetTheFilesResults) {
+    std::string text;
+    for (int i = 0; i < 20000; i++) text += "line " + std::to_string(i) + " abc\n";
+    text += "the end xyz\n" + std::string(40000, 'w') + " abc\nxyz\n";
+    tree.File("t.txt", text);
+    for (const char* expr : {"abc>xyz", "c>line 1999", "abc>the end"}) {
+        SCOPED_TRACE(expr);
+        Outcome fromFile = RunProgram({"-an", expr, "t.txt"}, Here());
+        Outcome fromPipe = RunProgram({"-an", expr}, Piped(text));
+        ASSERT_EQ(fromFile.exitCode, 0);
+        std::string expected = fromFile.out;
+        expected.replace(0, 5, "(standard input)");
+        EXPECT_EQ(fromPipe.out, expected);
+        EXPECT_EQ(fromPipe.err, fromFile.err);
+    }
+}
+
+TEST_F(EverydayUse, AnyNumberOfFileArgumentsEachOneValueWhateverItHolds) {
+    std::vector<std::string> args = {"-l", "hello"};
+    std::string expected;
+    for (int i = 0; i < 5000; i++) {
+        std::string name = "many/f" + std::to_string(i);
+        tree.File(name, i % 7 == 0 ? "hello\n" : "no\n");
+        args.push_back(name);
+        if (i % 7 == 0) expected += name + "\n";
+    }
+    for (const char* threads : {"-j1", "-j8"}) {
+        SCOPED_TRACE(threads);
+        std::vector<std::string> run = args;
+        run.insert(run.begin(), threads);
+        Outcome r = RunProgram(run, Here());
+        EXPECT_EQ(r.exitCode, 0) << r.err.substr(0, 200);
+        EXPECT_TRUE(r.out == expected) << r.out.size() << " bytes";
+    }
+
+    // Blanks, semicolons, quotes, carets and a leading separator split nothing.
+    std::vector<std::string> names = {"x y.txt", "a;b.txt", ";lead", "q\"uote", "c^a^", "\"both\"", "t\tab"};
+    std::vector<std::string> odd = {"-l", "hello"};
+    std::string listed;
+    for (const std::string& name : names) {
+        tree.File(name, "hello\n");
+        odd.push_back(name);
+        listed += name + "\n";
+    }
+    Outcome r = RunProgram(odd, Here());
+    EXPECT_EQ(r.out, listed);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+
+    // A path as long as the system takes, which -l printed whole, is taken back.
+    std::string deep;
+    while (deep.size() < 3900) deep += std::string(200, 'd') + "/";
+    deep += "leaf.txt";
+    tree.File(deep, "hello\n");
+    r = RunProgram({"-l", "hello", deep}, Here());
+    EXPECT_EQ(r.out, deep + "\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err.substr(0, 200);
+}
+
+TEST_F(EverydayUse, DoubleDashEndsTheSwitchesAndLettersOfGrepGetTheirMeaningSaid) {
+    tree.File("-dash.txt", "a -x b\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+        int exitCode;
+    } cases[] = {
+        {{"--", "-x", "-dash.txt"}, "-dash.txt:  a -x b\n", "Completed  (1 file found)\n", 0},
+        {{"-n", "--", "-x", "-dash.txt"}, "-dash.txt:  [1]  a -x b\n", "Completed  (1 file found)\n", 0},
+        {{"-l", "--", "--help", "-dash.txt"}, "", "Completed  (0 files found)\n", 1},
+        // -r is fast response: a directory searched without -s gets a note.
+        {{"-r", "hello", "."}, "./a.txt:  hello world\n",
+         "-r is fast response; -s searches subdirectories\nCompleted  (1 file found)\n", 0},
+        {{"-r", "hello", "a.txt"}, "a.txt:  hello world\n", "Completed  (1 file found)\n", 0},
+        {{"-rs", "hello", "sub"}, "sub/c.txt:  hello below\n", "Completed  (1 file found)\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Trace(c.args));
+        Outcome r = RunProgram(c.args, Here());
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+    }
+}
+
+}  // namespace
