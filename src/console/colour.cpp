@@ -29,6 +29,11 @@ static int AddSpan(TextMark* marks, int count, unsigned start, unsigned end, con
     return count + 2;
 }
 
+int ColourSpan(TextMark* marks, int count, unsigned start, unsigned end, int what) {
+    static const char* const Sequences[] = {SGR_PATH, SGR_SEPARATOR, SGR_NUMBER, SGR_MATCH};
+    return AddSpan(marks, count, start, end, Sequences[what]);
+}
+
 int ColourMarks(const char* line, int kind, const ResultSpans* spans, TextMark* marks) {
     int count = AddSpan(marks, 0, spans->path_start, spans->path_end, SGR_PATH);
     // The colon that closes the path; a listed path has none, and a fitted

@@ -19,4 +19,10 @@ int ColourWanted(int when, int stdoutIsTerminal, const char* term, const char* n
 // "[n]" and the match. Returns their count.
 int ColourMarks(const char* line, int kind, const ResultSpans* spans, TextMark* marks);
 
+enum { COLOUR_PATH = 0, COLOUR_SEPARATOR, COLOUR_NUMBER, COLOUR_MATCH };
+
+// Adds the two marks that colour [start, end) as `what` to the `count` in
+// marks (room for two more); the new count. An empty span adds none.
+int ColourSpan(TextMark* marks, int count, unsigned start, unsigned end, int what);
+
 #endif

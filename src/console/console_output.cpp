@@ -264,14 +264,16 @@ void ConsoleShowCurrentFile(const char* text) {
     ConsoleProgressTick();
 }
 
-void ConsoleMessage(const char* text) {
+void ConsoleMessage(const char* text) { ConsoleMessageChars(text, TextLength(text)); }
+
+void ConsoleMessageChars(const char* text, unsigned length) {
     EraseProgress();
     ProgressPending = 0;
     // Messages name files and specifications, which must not act on a terminal either.
     char line[TERMINAL_LINE_SIZE];
     OutText out;
     OutBegin(&out, line, sizeof line);
-    OutTerminalText(&out, text, TextLength(text), Terminal.stderrIsTerminal ? SHOW_SAFE : SHOW_AS_IS,
+    OutTerminalText(&out, text, length, Terminal.stderrIsTerminal ? SHOW_SAFE : SHOW_AS_IS,
                     0, 0);
     OutChar(&out, '\n');
     ConsoleWriteAll(2, line, out.length);

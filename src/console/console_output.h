@@ -4,12 +4,13 @@
 #define TRAWLEX_CONSOLE_CONSOLE_OUTPUT_H
 
 #include "common/edition.h"
+#include "engine/file_scan.h"
 
 enum {
     OUTPUT_BUFFER_SIZE = 65536,
-    // One line as it goes out: a full path, the rest of a result line, and
-    // the colour marks between them.
-    TERMINAL_LINE_SIZE = WALK_PATH_SIZE + RESULT_LINE_SIZE + 256,
+    // One line as it goes out: a full path, a whole line of text as the scan
+    // holds it, the rest of a result line, and the colour marks between them.
+    TERMINAL_LINE_SIZE = WALK_PATH_SIZE + SCAN_BUFFER_SIZE + RESULT_LINE_SIZE + 512,
     PROGRESS_TEXT_SIZE = 256,          // the label text kept for display
     PROGRESS_INTERVAL_MS = 100         // the progress line is redrawn at most this often
 };
@@ -47,6 +48,8 @@ void ConsoleProgressTick();
 
 // Writes `text` and a line feed to standard error, clearing the progress line first.
 void ConsoleMessage(const char* text);
+// The same for `length` bytes of text (it may hold NUL bytes).
+void ConsoleMessageChars(const char* text, unsigned length);
 
 // Takes the progress line off the screen; it is drawn again only by a newer label.
 void ConsoleEraseProgress();

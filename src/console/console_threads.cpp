@@ -34,7 +34,7 @@ int ConsoleFormat(void* context, const ResultValues* result, char* dest, unsigne
 
 int ConsoleWrite(void* context, const char* text, unsigned length) {
     (void)context;
-    return ConsoleAddResult(text, length);
+    return ConsoleWriteLine(text, length);
 }
 
 void ConsoleLabel(void* context, const ResultValues* result) {

@@ -33,7 +33,7 @@
     "Command line too long: the expression may hold at most 1023 characters"
 #define CARET_MESSAGE \
     "An argument that ends in an unpaired ^ must be the last one and hold no blank: its ^ would take the character after it"
-#define PATH_TOO_LONG_MESSAGE "File name too long (at most 4095 characters): "
+#define PATH_TOO_LONG_MESSAGE "File name too long (at most "
 #define FAST_NOT_SUBDIRS_NOTE "-r is fast response; -s searches subdirectories"
 #define STANDARD_INPUT_NAME "(standard input)"
 
@@ -133,7 +133,13 @@ static int MakeValues(char** files, int fileCount, SpecValue* values, int* value
             value->isStream = 1;
             value->stream = *stream;
         } else if (TextLength(files[i]) > FILE_VALUE_MAX) {
-            ShowQuoted(PATH_TOO_LONG_MESSAGE, files[i]);
+            char message[SHOW_ERROR_BUFFER_SIZE];
+            OutText out;
+            OutBegin(&out, message, sizeof message);
+            OutString(&out, PATH_TOO_LONG_MESSAGE);
+            OutUnsigned(&out, FILE_VALUE_MAX);
+            OutString(&out, " characters): ");
+            ShowQuoted(message, files[i]);
             return 1;
         }
     }
@@ -218,7 +224,7 @@ static int SearchFromArguments(const ConsoleOptions* console, int keptCount, cha
 
     ErrorText[0] = '\0';
     uint32_t filesFound = 0;
-    if (threads > 1 && ConsoleLinesTakeThreads())
+    if (threads > 1)
         result = ConsoleThreadedSearch(values, valueCount, ExpressionText, options, threads,
                                        &filesFound, ErrorText);
     else

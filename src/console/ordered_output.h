@@ -18,6 +18,7 @@
 #include <stdint.h>
 
 #include "common/trawlex.h"
+#include "engine/file_scan.h"
 #include "engine/result_line.h"
 
 enum {
@@ -25,9 +26,9 @@ enum {
     // For their paths, each terminated: always room for one walk path, and
     // for sixteen of the usual length.
     ENTRY_PATH_ROOM = WALK_PATH_SIZE + 2048,
-    // One result as the output shows it: a whole path, the rest of a result
-    // line, and room for marks between them.
-    FORMATTED_LINE_SIZE = WALK_PATH_SIZE + RESULT_LINE_SIZE + 512
+    // One result as the output shows it: a whole path, a whole line of text
+    // as the scan holds it, the rest of a result line, and room for marks.
+    FORMATTED_LINE_SIZE = WALK_PATH_SIZE + SCAN_BUFFER_SIZE + RESULT_LINE_SIZE + 1024
 };
 
 // What the threaded search needs of the program it runs in.

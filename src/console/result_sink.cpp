@@ -1,7 +1,13 @@
 // The console's ReportResult. By the run's options a result becomes its
-// result line on standard output (coloured on request), or, with -l and with
-// --null while listing, only its path there and its notice on standard
-// error, or, with -q, nothing: the first match ends the search.
+// result line on standard output (coloured on request); with --plain, grep's
+// line (path:text, whole); with -l and with --null while listing, only its
+// path there and its notice on standard error; with -q, nothing: the first
+// match ends the search.
+//
+// A result is shaped first, on any thread, into the bytes it goes out as,
+// behind one byte that names where they go; they are written in a second
+// step, in the run's order. The threaded search keeps the two steps apart,
+// one thread runs them one after the other: either way the output is the same.
 #include "console/result_sink.h"
 
 #include <stdlib.h>
@@ -16,62 +22,161 @@
 
 namespace {
 
+// Where shaped bytes go: the first byte of every shaped result.
+enum {
+    CHANNEL_OUT = 'O',      // standard output, as they are
+    CHANNEL_NOTICE = 'E',   // a line for standard error (without its LF)
+    CHANNEL_QUIET = 'Q'     // -q's match: nothing is written, the search ends
+};
+
+enum { PLAIN_MARKS_MAX = 16 };   // path, colons, number, column and match
+
 ConsoleOptions Options;
 int PathsOnly;       // standard output holds paths only
+int Plain;           // --plain lines
 int Coloured;
 int QuietMatched;
 int FailuresTold;   // messages about entries that could not be searched
 char PathEnd = '\n';
 
-// Composed lines, and the same with marks and terminal-safe bytes.
-char Composed[TERMINAL_LINE_SIZE];
-char Shown[TERMINAL_LINE_SIZE];
+// ReportResult's shaped bytes; one thread reports at a time.
+char Shaped[TERMINAL_LINE_SIZE + 1];
 
 int IsMatch(int kind) {
     return kind == RESULT_MATCH || kind == RESULT_FILE_HEADER || kind == RESULT_FILE_MATCH ||
            kind == RESULT_LISTED;
 }
 
-// The bytes a result line goes out as, its terminator included, in dest
-// (size bytes, at least TERMINAL_LINE_SIZE); their count. Its own buffers
-// only, so that threads may shape lines at once.
-unsigned ShapeResult(const ResultValues* result, int fit, char end, char* dest, unsigned size) {
+// The composed text as standard output shows it: with its marks, and
+// terminal-safe on a terminal; byte for byte otherwise. Then `end`.
+void OutShown(OutText* out, const char* text, unsigned length, const TextMark* marks,
+              int markCount, char end) {
+    if (markCount == 0 && !ConsoleStdoutIsTerminal()) {
+        OutChars(out, text, length);
+    } else {
+        OutTerminalText(out, text, length, ConsoleStdoutIsTerminal() ? SHOW_SAFE : SHOW_AS_IS,
+                        marks, markCount);
+    }
+    OutChar(out, end);
+}
+
+// The line the Parts' format gives, fitted or with the whole path.
+void OutResultLine(OutText* out, const ResultValues* result, int fit, char end) {
     char composed[TERMINAL_LINE_SIZE];
     ResultSpans spans;
     ComposeResultLine(result, fit, composed, sizeof composed, &spans);
-    OutText out;
-    OutBegin(&out, dest, size);
-    if (!Coloured && !ConsoleStdoutIsTerminal()) {
-        // Byte for byte: the composed line itself, its terminator in place of the NUL.
-        OutChars(&out, composed, TextLength(composed));
-        OutChar(&out, end);
-        return out.length;
-    }
     TextMark marks[COLOUR_MARKS_MAX];
     int markCount = Coloured ? ColourMarks(composed, result->kind, &spans, marks) : 0;
-    OutTerminalText(&out, composed, TextLength(composed),
-                    ConsoleStdoutIsTerminal() ? SHOW_SAFE : SHOW_AS_IS, marks, markCount);
-    OutChar(&out, end);
-    return out.length;
+    OutShown(out, composed, TextLength(composed), marks, markCount, end);
 }
 
-int WriteResult(const ResultValues* result, int fit, char end) {
-    return ConsoleAddResult(Shown, ShapeResult(result, fit, end, Shown, sizeof Shown));
+// grep's line for a match: path, ":" (or NUL), the line number and the
+// column with their colons when asked for, and the whole line as it is.
+// A line the scan cut at a chunk's end shows "...." where it goes on.
+void OutPlainLine(OutText* out, const ResultValues* result) {
+    char composed[TERMINAL_LINE_SIZE];
+    TextMark marks[PLAIN_MARKS_MAX];
+    int markCount = 0;
+    OutText line;
+    OutBegin(&line, composed, sizeof composed);
+    OutString(&line, result->path_head);
+    OutString(&line, result->path_tail);
+    markCount = ColourSpan(marks, markCount, 0, line.length, COLOUR_PATH);
+    unsigned at = line.length;
+    OutChar(&line, Options.nullEnds ? '\0' : ':');
+    if (!Options.nullEnds) markCount = ColourSpan(marks, markCount, at, line.length, COLOUR_SEPARATOR);
+    const ShownLine* shown = &result->shown;
+    if (result->numbered || Options.column) {
+        at = line.length;
+        OutUnsigned(&line, result->line_number);
+        markCount = ColourSpan(marks, markCount, at, line.length, COLOUR_NUMBER);
+        at = line.length;
+        OutChar(&line, ':');
+        markCount = ColourSpan(marks, markCount, at, line.length, COLOUR_SEPARATOR);
+    }
+    if (Options.column) {
+        at = line.length;
+        OutUnsigned(&line, (uint32_t)(shown->match_start - shown->line_start) + 1);
+        markCount = ColourSpan(marks, markCount, at, line.length, COLOUR_NUMBER);
+        at = line.length;
+        OutChar(&line, ':');
+        markCount = ColourSpan(marks, markCount, at, line.length, COLOUR_SEPARATOR);
+    }
+    if (shown->cut_before) OutString(&line, "....");
+    unsigned textAt = line.length;
+    OutChars(&line, (const char*)shown->line_start, (unsigned)(shown->line_end - shown->line_start));
+    markCount = ColourSpan(marks, markCount, textAt + (unsigned)(shown->match_start - shown->line_start),
+                           textAt + (unsigned)(shown->match_end - shown->line_start), COLOUR_MATCH);
+    if (shown->cut_after) OutString(&line, "....");
+    OutShown(out, composed, line.length, marks, Coloured ? markCount : 0, '\n');
 }
 
-// The path alone, whole, as -l and --null give it.
-int WritePath(const ResultValues* result) {
-    ResultValues path = *result;
-    path.kind = RESULT_LISTED;
-    return WriteResult(&path, FIT_WHOLE_PATH, PathEnd);
+// Shapes `result` into dest (size bytes): the channel byte and the bytes
+// that go there. Their count, or -1 when the result shows nothing. Its own
+// buffers only, so that threads may shape results at once.
+int ShapeResult(const ResultValues* result, char* dest, unsigned size) {
+    int kind = result->kind;
+    OutText out;
+    OutBegin(&out, dest, size);
+    if (kind == RESULT_CURRENT_FILE) return -1;
+    if (Options.quiet) {
+        if (!IsMatch(kind)) return -1;
+        OutChar(&out, CHANNEL_QUIET);
+        return (int)out.length;
+    }
+    if (!PathsOnly && !Plain) {
+        OutChar(&out, CHANNEL_OUT);
+        OutResultLine(&out, result, FIT_RESULT_PATH, '\n');
+        return (int)out.length;
+    }
+    switch (kind) {
+    case RESULT_FILE_HEADER:
+        if (Plain) return -1;   // grep's lines have no headers
+        [[fallthrough]];        // the path, as for a match
+    case RESULT_MATCH:
+    case RESULT_FILE_MATCH:
+        if (Plain && !Options.filesWithMatches) {
+            OutChar(&out, CHANNEL_OUT);
+            OutPlainLine(&out, result);
+            return (int)out.length;
+        }
+        if (kind == RESULT_FILE_MATCH) return -1;   // its header gave the path
+        [[fallthrough]];
+    case RESULT_LISTED: {
+        ResultValues path = *result;
+        path.kind = RESULT_LISTED;
+        OutChar(&out, CHANNEL_OUT);
+        OutResultLine(&out, &path, FIT_WHOLE_PATH, PathEnd);
+        return (int)out.length;
+    }
+    case RESULT_NO_MATCH:
+        OutChar(&out, CHANNEL_OUT);
+        OutResultLine(&out, result, FIT_WHOLE_PATH, PathEnd);
+        return (int)out.length;
+    default:
+        // A notice, with the whole path, on standard error: standard output
+        // holds only what a reader of paths or grep's lines expects.
+        OutChar(&out, CHANNEL_NOTICE);
+        ComposeResultLine(result, FIT_WHOLE_PATH, dest + 1, size - 1, 0);
+        return (int)(1 + TextLength(dest + 1));
+    }
 }
 
-// A notice, with the whole path, on standard error: standard output holds paths only.
-int WriteNotice(const ResultValues* result) {
-    int failed = ConsoleFlushResults();   // what came before it goes out before it
-    ComposeResultLine(result, FIT_WHOLE_PATH, Composed, sizeof Composed, 0);
-    ConsoleMessage(Composed);
-    return failed;
+// Writes shaped bytes where their channel says: 0, ErrorCode 17 once the
+// output failed, or RC_STOP for -q's match.
+int WriteShaped(const char* shaped, unsigned length) {
+    switch (shaped[0]) {
+    case CHANNEL_QUIET:
+        QuietMatched = 1;
+        return RC_STOP;
+    case CHANNEL_NOTICE: {
+        int failed = ConsoleFlushResults();   // what came before it goes out before it
+        ConsoleMessageChars(shaped + 1, length - 1);
+        return failed;
+    }
+    default:
+        return ConsoleAddResult(shaped + 1, length - 1);
+    }
 }
 
 }  // namespace
@@ -86,7 +191,8 @@ int ConsoleFailuresTold() { return FailuresTold; }
 
 void ConsoleResultsBegin(const ConsoleOptions* options, int listing) {
     Options = *options;
-    PathsOnly = options->filesWithMatches || (listing && options->nullEnds);
+    Plain = options->plain && !listing;
+    PathsOnly = options->filesWithMatches || (listing && (options->nullEnds || options->plain));
     PathEnd = PathsOnly && options->nullEnds ? '\0' : '\n';
     Coloured = ColourWanted(options->colorWhen, ConsoleStdoutIsTerminal(), getenv("TERM"),
                             getenv("NO_COLOR"));
@@ -96,42 +202,27 @@ void ConsoleResultsBegin(const ConsoleOptions* options, int listing) {
 
 int ConsoleQuietMatched() { return QuietMatched; }
 
-int ConsoleLinesTakeThreads() { return !Options.quiet && !PathsOnly; }
-
 int ConsoleShapeLine(const ResultValues* result, char* dest, unsigned size) {
-    if (!ShowsConsoleLine(result)) return -1;
-    return (int)ShapeResult(result, FIT_RESULT_PATH, '\n', dest, size);
+    if (!ShowsConsoleLine(result)) return -1;   // told on standard error instead
+    return ShapeResult(result, dest, size);
 }
 
+int ConsoleWriteLine(const char* shaped, unsigned length) { return WriteShaped(shaped, length); }
+
 int ReportResult(const ResultValues* result) {
-    int kind = result->kind;
-    if (kind == RESULT_CURRENT_FILE) {
+    if (result->kind == RESULT_CURRENT_FILE) {
         if (!ConsoleShowsProgress()) return 0;   // nothing to compose a label for
-        ComposeResultLine(result, FIT_RESULT_PATH, Composed, sizeof Composed, 0);
-        ConsoleShowCurrentFile(Composed);
+        char label[TERMINAL_LINE_SIZE];
+        ComposeResultLine(result, FIT_RESULT_PATH, label, sizeof label, 0);
+        ConsoleShowCurrentFile(label);
         return 0;
     }
     // Told whatever the output holds, -q too, and the search goes on.
-    if (ComposeFailureMessage(result, Composed, sizeof Composed) >= 0) {
-        ConsoleTellFailure(Composed);
+    char failure[TERMINAL_LINE_SIZE];
+    if (ComposeFailureMessage(result, failure, sizeof failure) >= 0) {
+        ConsoleTellFailure(failure);
         return 0;
     }
-    if (Options.quiet) {
-        if (!IsMatch(kind)) return 0;
-        QuietMatched = 1;
-        return RC_STOP;
-    }
-    if (!PathsOnly) return WriteResult(result, FIT_RESULT_PATH, '\n');
-    switch (kind) {
-    case RESULT_MATCH:
-    case RESULT_FILE_HEADER:
-    case RESULT_LISTED:
-        return WritePath(result);
-    case RESULT_FILE_MATCH:
-        return 0;
-    case RESULT_NO_MATCH:
-        return WriteResult(result, FIT_WHOLE_PATH, PathEnd);
-    default:
-        return WriteNotice(result);
-    }
+    int length = ShapeResult(result, Shaped, sizeof Shaped);
+    return length < 0 ? 0 : WriteShaped(Shaped, (unsigned)length);
 }

@@ -19,13 +19,13 @@ void ConsoleTellFailure(const char* text);
 // The messages told so far: the search met entries it could not search.
 int ConsoleFailuresTold();
 
-// Nonzero when every result is a line of its own on standard output (no -q,
-// no paths only), which a threaded search can shape on any thread.
-int ConsoleLinesTakeThreads();
-
-// The bytes `result` goes out as, its LF included, in dest (size bytes, at
-// least TERMINAL_LINE_SIZE): their count, or -1 for a result told on
-// standard error instead. Any thread.
+// What `result` goes out as, shaped in dest (size bytes, at least
+// TERMINAL_LINE_SIZE + 1): a byte that names where, then the bytes, their
+// LF or NUL included. Their count, or -1 when the result shows nothing. Any thread.
 int ConsoleShapeLine(const ResultValues* result, char* dest, unsigned size);
+
+// Writes what ConsoleShapeLine shaped: 0, ErrorCode 17 once the output has
+// failed, or RC_STOP once -q has its match. One call at a time, in order.
+int ConsoleWriteLine(const char* shaped, unsigned length);
 
 #endif

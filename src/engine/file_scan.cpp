@@ -38,6 +38,9 @@ struct SavedScan {
     int context_length;
     int context_match_offset;
     int beyond_offsets;   // the saved buffer lies where a 32-bit offset cannot reach
+    int cut_before;       // the context begins after its line's start
+    int cut_after;        // or ends before its line's end
+    int front_continues;  // the scan's, for the buffer saved
 };
 
 // Everything one file-mode call holds; lives in the call.
@@ -51,6 +54,7 @@ struct FileScan {
     char* error_text;
     uint32_t lines_reported;
     int at_eof;         // a read found the end; the next refill need not ask again
+    int front_continues;  // the buffer's first line is the rest of a line cut at the last chunk's end
     int beyond_offsets; // bytes_read has wrapped: offsets no longer name positions
     int saved_held;
     int system_error;   // why the read or seek that failed did
@@ -201,6 +205,7 @@ int ScanFill(void* context, ReadState* rs) {
     if (rs->bytes_read < before) scan->beyond_offsets = 1;
     if (result == ERR_READ) scan->system_error = Platform->last_error();
     if (result != 0) return result;
+    scan->front_continues = continues_cut_line && rs->front_carry == 0;
     if (continues_cut_line && (scan->options & (OPT_LINE_NUMBERS | OPT_COUNT_LINES))) rs->line_number--;
     if ((scan->options & (OPT_FAST_RESPONSE | OPT_STOP_IN_FILES)) && !Pump(scan, PUMP_DRAIN))
         return Stopped(scan);
@@ -219,9 +224,13 @@ int ScanSave(void* context, const ReadState* rs, const unsigned char* match_star
     saved->context[length] = 0;
     saved->context_length = (int)length;
     saved->context_match_offset = (int)(match_start - start);
+    saved->cut_before = start > rs->line_start || (rs->line_start == scan->buffer && scan->front_continues);
+    saved->cut_after = start + length < rs->line_end ||
+                       (rs->line_end == rs->text_end && rs->forced_lf && !scan->at_eof);
     saved->state = *rs;
     saved->chunks = scan->chunks;
     saved->beyond_offsets = scan->beyond_offsets;
+    saved->front_continues = scan->front_continues;
     scan->saved_held = 1;
     return 0;
 }
@@ -285,6 +294,7 @@ int ScanRestore(void* context, ReadState* rs) {
     } else {
         *rs = *saved;
         scan->chunks = scan->saved.chunks;
+        scan->front_continues = scan->saved.front_continues;
         // Keep the count rising, so any later save sees this re-read as a refill.
         if (fills != saved->fill_count) rs->fill_count = fills + 1;
     }
@@ -294,7 +304,6 @@ int ScanRestore(void* context, ReadState* rs) {
 
 int ScanReport(void* context, const ReadState* rs, const MatchReport* match) {
     FileScan* scan = (FileScan*)context;
-    (void)rs;
     int result = 0;
 
     if (scan->lines_reported == 0) (*scan->files_found)++;
@@ -318,12 +327,17 @@ int ScanReport(void* context, const ReadState* rs, const MatchReport* match) {
         line.shown.match_start = saved->context + saved->context_match_offset;
         line.shown.match_end = line.shown.line_end;
         line.shown.ends_at_lf = 0;
+        line.shown.cut_before = saved->cut_before;
+        line.shown.cut_after = saved->cut_after;
     } else {
         line.shown.line_start = match->line_start;
         line.shown.line_end = match->line_end;
         line.shown.match_start = match->match_start;
         line.shown.match_end = match->match_end;
         line.shown.ends_at_lf = 1;
+        line.shown.cut_before = match->line_start == scan->buffer && scan->front_continues;
+        // A forced LF that a later read may continue; at the end it only ends the text.
+        line.shown.cut_after = match->line_end == rs->text_end && rs->forced_lf && !scan->at_eof;
     }
 
     result = Report(scan, &line);
@@ -390,6 +404,7 @@ int ScanFileWith(const ResultSink* sink, char* name, int open, PlatFile file,
     scan.error_text = error_text;
     scan.lines_reported = 0;
     scan.at_eof = 0;
+    scan.front_continues = 0;
     scan.beyond_offsets = 0;
     scan.saved_held = 0;
     scan.system_error = 0;

@@ -184,6 +184,8 @@ void SetPathResult(ResultValues* result, int kind, const char* head, const char*
     result->shown.line_start = result->shown.line_end = 0;
     result->shown.match_start = result->shown.match_end = 0;
     result->shown.ends_at_lf = 0;
+    result->shown.cut_before = 0;
+    result->shown.cut_after = 0;
     result->failure = FAIL_NONE;
     result->reason = 0;
     result->quoted = 0;

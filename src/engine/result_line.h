@@ -55,6 +55,10 @@ struct ShownLine {
     const unsigned char* match_start;
     const unsigned char* match_end;
     int ends_at_lf;   // *line_end is the line's LF (not the end of a saved context)
+    // The text is part of a longer line: the scan cut that line at a chunk's
+    // end, or kept only so much of it around a match that crossed a line end.
+    int cut_before;   // the line began before line_start
+    int cut_after;    // it goes on after line_end
 };
 
 // One result as the engine has it. The path is path_head followed by

@@ -241,7 +241,11 @@ int RunSearch(const char* specText, const char* exprText, SearchOptions options,
     return RunSpecs(specText, 0, 0, exprText, options, count, errorText);
 }
 
+#if !defined(TRAWLEX_REAL_16)
+// The 16-bit program has no use for it, and its stack measure would count an
+// entry that nothing calls by name as reachable through any pointer.
 int RunSearchValues(const SpecValue* values, int valueCount, const char* exprText,
                     SearchOptions options, uint32_t* count, char* errorText) {
     return RunSpecs("", values, valueCount, exprText, options, count, errorText);
 }
+#endif

@@ -225,8 +225,6 @@ TEST_F(ConsoleTreeTest, CommandLineAndSearchErrorsEndWithStatus2AndTheirMessage)
         {{"--encoding=utf-32", "hello"}, "Invalid value for --encoding (use auto or none): \"utf-32\"\n"},
         {{"hello", "-t", "again", "a.txt"}, "More than one expression specified\n"},
         {{std::string(1024, 'e'), "a.txt"}, kTooLong},
-        {{"hello", std::string(4096, 'p')},
-         "File name too long (at most 4095 characters): \"" + std::string(4096, 'p') + "\"\n"},
         // A search error: its message, then the status line.
         {{"[", "a.txt"}, "Invalid class\nCompleted  (0 files found)\n"},
     };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/edition.h"
 #include "console/program_run.h"
 #include "support/temp_tree.h"
 
@@ -137,6 +138,14 @@ TEST_F(EverydayUse, AnyNumberOfFileArgumentsEachOneValueWhateverItHolds) {
     EXPECT_EQ(r.out, listed);
     EXPECT_EQ(r.exitCode, 0) << r.err;
 
+    // One longer than the walk's texts hold is refused, and says why.
+    const unsigned limit = WALK_PATH_SIZE - 3;
+    r = RunProgram({"hello", std::string(limit + 1, 'p')}, Here());
+    EXPECT_EQ(r.err.rfind("File name too long (at most " + std::to_string(limit) + " characters): \"ppp", 0), 0u)
+        << r.err.substr(0, 80);
+    EXPECT_EQ(r.exitCode, 2);
+    if (limit < 4000) return;   // the 16-bit edition's widths hold no such path
+
     // A path as long as the system takes, which -l printed whole, is taken back.
     std::string deep;
     while (deep.size() < 3900) deep += std::string(200, 'd') + "/";
@@ -170,6 +179,97 @@ TEST_F(EverydayUse, DoubleDashEndsTheSwitchesAndLettersOfGrepGetTheirMeaningSaid
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.exitCode, c.exitCode);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// grep's lines for editors and pipes: whole paths, whole lines as they are.
+TEST_F(EverydayUse, PlainLinesAreGrepsWithWholePathsAndWholeLines) {
+    const std::string deep = std::string(60, 'd') + "/" + std::string(40, 'e') + ".txt";
+    const std::string wide = std::string(300, 'w') + " hello " + std::string(100, 'v');
+    tree.File(deep, "first\nsay hello\n");
+    tree.File("w.txt", wide + "\nno\nhello\r\n");
+    tree.File("z.bin", std::string("a\0b hello\0c\n", 12));
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"--plain", "hello", "a.txt", "w.txt"}, "a.txt:hello world\nw.txt:" + wide + "\nw.txt:hello\r\n"},
+        {{"--plain", "-n", "hello", deep}, deep + ":2:say hello\n"},
+        {{"--plain", "-n", "--column", "hello", "w.txt"},
+         "w.txt:1:302:" + wide + "\nw.txt:3:1:hello\r\n"},
+        {{"--plain", "--null", "-n", "hello", "a.txt"}, std::string("a.txt\0" "1:hello world\n", 20)},
+        {{"--plain", "hello", "z.bin"}, std::string("z.bin:a\0b hello\0c\n", 18)},
+        {{"--plain", "-l", "hello", "a.txt", deep}, "a.txt\n" + deep + "\n"},
+        {{"--plain", "-f", deep}, deep + "\n"},
+        // Notices go to standard error: standard output holds grep's lines only.
+        {{"--plain", "hello", "none*.txt", "a.txt"}, "a.txt:hello world\n"},
+        {{"--plain", "--color=always", "-n", "world", "a.txt"},
+         "\x1b[35m\x1b[Ka.txt\x1b[m\x1b[K\x1b[36m\x1b[K:\x1b[m\x1b[K\x1b[32m\x1b[K1\x1b[m\x1b[K"
+         "\x1b[36m\x1b[K:\x1b[m\x1b[Khello \x1b[01;31m\x1b[Kworld\x1b[m\x1b[K\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Trace(c.args));
+        Outcome r = RunProgram(c.args, Here());
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_NE(r.exitCode, 2) << r.err;
+    }
+    Outcome notFound = RunProgram({"--plain", "hello", "none*.txt"}, Here());
+    EXPECT_EQ(notFound.err, "none*.txt:  ** Not found **\nCompleted  (0 files found)\n");
+}
+
+// A line longer than the scan carries from one chunk to the next is cut
+// there; its pieces say so with "...." where they go on.
+TEST_F(EverydayUse, PlainLinesCutByTheScanAreMarkedWhereTheyGoOn) {
+    const std::string head(40000, 'x');
+    tree.File("long.txt", head + "hello" + "yyy\nhello short\n");
+    Outcome r = RunProgram({"--plain", "-n", "hello", "long.txt"}, Here());
+    // The first piece holds 32768 bytes of x; the match is in the second.
+    EXPECT_EQ(r.out, "long.txt:1:...." + std::string(40000 - 32768, 'x') + "helloyyy\nlong.txt:2:hello short\n");
+}
+
+// The plain lines name the same matches as the default lines, and threads
+// change nothing in either.
+TEST_F(EverydayUse, PlainAndDefaultOutputNameTheSameMatchesOnAnyThreadCount) {
+    for (int i = 0; i < 60; i++) {
+        std::string text;
+        for (int j = 0; j < 50; j++) text += (j % (i % 5 + 2) == 0 ? "match " : "other ") + std::to_string(j) + "\n";
+        tree.File("t/" + std::to_string(i % 6) + "/f" + std::to_string(i) + ".txt", text);
+    }
+    Outcome plain = RunProgram({"-j1", "--plain", "-s", "-n", "match", "t"}, Here());
+    Outcome lines = RunProgram({"-j1", "-s", "-a", "-n", "match", "t"}, Here());
+    ASSERT_EQ(plain.exitCode, 0);
+    // path:n from both: the default lines give the path in the header.
+    std::vector<std::string> fromPlain, fromDefault;
+    std::string path;
+    size_t at = 0;
+    for (size_t end; (end = plain.out.find('\n', at)) != std::string::npos; at = end + 1) {
+        std::string line = plain.out.substr(at, end - at);
+        size_t second = line.find(':', line.find(':') + 1);
+        fromPlain.push_back(line.substr(0, second));
+    }
+    at = 0;
+    for (size_t end; (end = lines.out.find('\n', at)) != std::string::npos; at = end + 1) {
+        std::string line = lines.out.substr(at, end - at);
+        if (line.rfind("  [", 0) != 0) {
+            path = line.substr(0, line.size() - 1);
+            continue;
+        }
+        fromDefault.push_back(path + ":" + line.substr(3, line.find(']') - 3));
+    }
+    EXPECT_EQ(fromPlain, fromDefault);
+    EXPECT_EQ(plain.err, lines.err);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--plain", "-s", "-n", "--column", "match", "t"}, {"-s", "-l", "match", "t"},
+             {"-s", "-q", "match", "t"}, {"-s", "-l", "--null", "zzz", "t"}, {"-s", "-lm", "match 3", "t"}}) {
+        SCOPED_TRACE(Trace(args));
+        std::vector<std::string> one = args, many = args;
+        one.insert(one.begin(), "-j1");
+        many.insert(many.begin(), "-j8");
+        EXPECT_EQ(RunProgram(many, Here()), RunProgram(one, Here()));
     }
 }
 
