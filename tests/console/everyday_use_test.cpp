@@ -188,7 +188,8 @@ namespace {
 
 // grep's lines for editors and pipes: whole paths, whole lines as they are.
 TEST_F(EverydayUse, PlainLinesAreGrepsWithWholePathsAndWholeLines) {
-    const std::string deep = std::string(60, 'd') + "/" + std::string(40, 'e') + ".txt";
+    // 79 characters: a result line shortens it, and every edition's walk holds it.
+    const std::string deep = std::string(36, 'd') + "/" + std::string(36, 'e') + "/f.txt";
     const std::string wide = std::string(300, 'w') + " hello " + std::string(100, 'v');
     tree.File(deep, "first\nsay hello\n");
     tree.File("w.txt", wide + "\nno\nhello\r\n");

@@ -74,6 +74,10 @@ TEST(Package, InstallPutsProgramManualAndCompletionBelowThePrefixAndUninstallTak
         {{"--encoding=n"}, "--encoding=none\n"},
         {{"--encoding", "=", "a"}, "auto\n"},
         {{"-q"}, "-q\n"},
+        {{"--pl"}, "--plain\n"},
+        {{"--hid"}, "--hidden\n"},
+        {{"--thr"}, "--threads=\n"},
+        {{"-j", "1"}, "1\n16\n"},
     };
     for (const Case& c : cases) {
         std::string words = "trawlex";
