@@ -28,7 +28,10 @@ enum {
     // Set by a shell, never by a switch: its stop ends a file's scan after
     // the read it comes in, as OPT_FAST_RESPONSE does, while the walk keeps
     // yielding as OPT_FAST_RESPONSE alone says.
-    OPT_STOP_IN_FILES = 0x800
+    OPT_STOP_IN_FILES = 0x800,
+    // Set by a shell: a file whose first chunk holds a NUL byte and that
+    // matches gives one RESULT_BINARY_MATCH instead of its lines.
+    OPT_BINARY_NOTICE = 0x1000
 };
 
 // ErrorCode N selects the N-th message of the message table.

@@ -66,6 +66,10 @@ static int TakeLongOption(const char* arg, ConsoleOptions* options) {
         options->hidden = 1;
         return 1;
     }
+    if (strcmp(arg, "--text") == 0) {
+        options->text = 1;
+        return 1;
+    }
     return TakeColor(arg, options);
 }
 
@@ -101,6 +105,7 @@ int TakeConsoleOptions(int count, char** args, ConsoleOptions* options, char** k
     options->plain = 0;
     options->column = 0;
     options->hidden = 0;
+    options->text = 0;
     *keptCount = 0;
     int ended = 0;   // a "--" came: the rest are values
     for (int i = 0; i < count; i++) {

@@ -1,6 +1,6 @@
 // The console edition's own options, which the shared command-line parser
 // does not know: -q, -l, --quiet, --files-with-matches, --null, --color,
-// --encoding, --plain, --column, --hidden. They are taken out of the
+// --encoding, --plain, --column, --hidden, --text. They are taken out of the
 // arguments before these are joined for the parser; after "--" nothing is an
 // option.
 #ifndef TRAWLEX_CONSOLE_CONSOLE_OPTIONS_H
@@ -17,6 +17,7 @@ struct ConsoleOptions {
     int plain;              // --plain: grep's lines, path:text, every match, whole
     int column;             // --column: with --plain, the match's column after the line number
     int hidden;             // --hidden: the walk enters hidden entries too
+    int text;               // --text: a file with NUL bytes shows its lines, no notice
 };
 
 enum {

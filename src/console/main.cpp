@@ -219,6 +219,8 @@ static int SearchFromArguments(const ConsoleOptions* console, int keptCount, cha
     if (console->rawBytes) options |= OPT_RAW_BYTES;
     // Ctrl-C ends a scan within one read, whatever -r says for the walk.
     options |= OPT_STOP_IN_FILES;
+    // A file with NUL bytes near its start is no text to show, unless asked.
+    if (!console->text) options |= OPT_BINARY_NOTICE;
     // Standard input is read where the walk is: one thread.
     if (streamOpen) threads = 1;
 

@@ -44,7 +44,7 @@ char Shaped[TERMINAL_LINE_SIZE + 1];
 
 int IsMatch(int kind) {
     return kind == RESULT_MATCH || kind == RESULT_FILE_HEADER || kind == RESULT_FILE_MATCH ||
-           kind == RESULT_LISTED;
+           kind == RESULT_LISTED || kind == RESULT_BINARY_MATCH;
 }
 
 // The composed text as standard output shows it: with its marks, and
@@ -111,6 +111,22 @@ void OutPlainLine(OutText* out, const ResultValues* result) {
     OutShown(out, composed, line.length, marks, Coloured ? markCount : 0, '\n');
 }
 
+// grep's line for a file's notice: its path, ":" (or NUL), and the notice.
+void OutPlainNotice(OutText* out, const ResultValues* result, const char* notice) {
+    char composed[TERMINAL_LINE_SIZE];
+    TextMark marks[PLAIN_MARKS_MAX];
+    OutText line;
+    OutBegin(&line, composed, sizeof composed);
+    OutString(&line, result->path_head);
+    OutString(&line, result->path_tail);
+    int markCount = ColourSpan(marks, 0, 0, line.length, COLOUR_PATH);
+    unsigned at = line.length;
+    OutChar(&line, Options.nullEnds ? '\0' : ':');
+    if (!Options.nullEnds) markCount = ColourSpan(marks, markCount, at, line.length, COLOUR_SEPARATOR);
+    OutString(&line, notice);
+    OutShown(out, composed, line.length, marks, Coloured ? markCount : 0, '\n');
+}
+
 // Shapes `result` into dest (size bytes): the channel byte and the bytes
 // that go there. Their count, or -1 when the result shows nothing. Its own
 // buffers only, so that threads may shape results at once.
@@ -141,6 +157,13 @@ int ShapeResult(const ResultValues* result, char* dest, unsigned size) {
             return (int)out.length;
         }
         if (kind == RESULT_FILE_MATCH) return -1;   // its header gave the path
+        [[fallthrough]];
+    case RESULT_BINARY_MATCH:
+        if (kind == RESULT_BINARY_MATCH && Plain && !Options.filesWithMatches) {
+            OutChar(&out, CHANNEL_OUT);
+            OutPlainNotice(&out, result, BINARY_MATCH_TEXT);
+            return (int)out.length;
+        }
         [[fallthrough]];
     case RESULT_LISTED: {
         ResultValues path = *result;

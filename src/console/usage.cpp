@@ -115,6 +115,7 @@ const char UsageText[] =
     "  --column    with --plain, the match's column after the line number\n"
     "  --null      end each path of -l, a listing or --plain with a NUL byte\n"
     "  --hidden    also search names beginning with a dot that wildcards and -s find\n"
+    "  --text      show the lines of files with NUL bytes, not \"binary file matches\"\n"
     "  --color[=WHEN]  colour paths, line numbers and matches: auto (the default;\n"
     "              a terminal, TERM not dumb, NO_COLOR unset or empty), always, never\n"
     "  --encoding=WHICH  auto (the default): a file that begins with a UTF-16 byte\n"

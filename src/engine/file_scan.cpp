@@ -55,6 +55,7 @@ struct FileScan {
     uint32_t lines_reported;
     int at_eof;         // a read found the end; the next refill need not ask again
     int front_continues;  // the buffer's first line is the rest of a line cut at the last chunk's end
+    int binary;           // OPT_BINARY_NOTICE and the first chunk holds a NUL byte
     int beyond_offsets; // bytes_read has wrapped: offsets no longer name positions
     int saved_held;
     int system_error;   // why the read or seek that failed did
@@ -206,6 +207,10 @@ int ScanFill(void* context, ReadState* rs) {
     if (result == ERR_READ) scan->system_error = Platform->last_error();
     if (result != 0) return result;
     scan->front_continues = continues_cut_line && rs->front_carry == 0;
+    if (rs->fill_count == 1 && (scan->options & OPT_BINARY_NOTICE)) {
+        const unsigned char* end = rs->text_end + 1 + rs->tail_carry;
+        for (const unsigned char* p = scan->buffer; p < end && !scan->binary; p++) scan->binary = *p == 0;
+    }
     if (continues_cut_line && (scan->options & (OPT_LINE_NUMBERS | OPT_COUNT_LINES))) rs->line_number--;
     if ((scan->options & (OPT_FAST_RESPONSE | OPT_STOP_IN_FILES)) && !Pump(scan, PUMP_DRAIN))
         return Stopped(scan);
@@ -308,6 +313,13 @@ int ScanReport(void* context, const ReadState* rs, const MatchReport* match) {
 
     if (scan->lines_reported == 0) (*scan->files_found)++;
     ResultValues line;
+    if (scan->binary) {
+        // One notice stands for the file's lines, and the file is done.
+        SetPathResult(&line, RESULT_BINARY_MATCH, scan->name, "");
+        int result = Report(scan, &line);
+        scan->saved_held = 0;
+        return result != 0 ? result : RC_NO_MATCH;
+    }
     SetPathResult(&line, RESULT_MATCH, scan->name, "");
     if (scan->options & OPT_ALL_LINES) {
         if (scan->lines_reported == 0) {
@@ -405,6 +417,7 @@ int ScanFileWith(const ResultSink* sink, char* name, int open, PlatFile file,
     scan.lines_reported = 0;
     scan.at_eof = 0;
     scan.front_continues = 0;
+    scan.binary = 0;
     scan.beyond_offsets = 0;
     scan.saved_held = 0;
     scan.system_error = 0;

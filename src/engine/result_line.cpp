@@ -165,6 +165,10 @@ int ComposeResultLine(const ResultValues* result, int fit, char* dest, unsigned 
     case RESULT_FAILURE:
         OutPath(&out, result, UNAVAILABLE_SUFFIX, fit, RESULT_PATH_WIDTH, RESULT_PATH_HEAD, spans);
         break;
+    case RESULT_BINARY_MATCH:
+        OutPath(&out, result, "", fit, RESULT_PATH_WIDTH, RESULT_PATH_HEAD, spans);
+        OutString(&out, ":  " BINARY_MATCH_TEXT);
+        break;
     case RESULT_TERMINATED:
         OutString(&out, TERMINATED_TEXT);
         break;

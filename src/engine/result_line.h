@@ -17,6 +17,7 @@ enum {
 #define NOT_FOUND_SUFFIX ":  ** Not found **"
 #define UNAVAILABLE_SUFFIX ":  ** Unavailable **"
 #define NO_MATCH_SUFFIX ":  ** No match **"
+#define BINARY_MATCH_TEXT "binary file matches"
 
 enum ResultKind {
     RESULT_MATCH,          // path:  [n]  window
@@ -31,7 +32,10 @@ enum ResultKind {
     // An entry that could not be searched: `failure` says what failed. The
     // shell's answer decides the run: 0 goes on past the entry, an ErrorCode
     // ends the run with it. Composed as path:  ** Unavailable **.
-    RESULT_FAILURE
+    RESULT_FAILURE,
+    // path:  binary file matches   (a file that holds NUL bytes, when the
+    // run asks for OPT_BINARY_NOTICE: instead of its lines)
+    RESULT_BINARY_MATCH
 };
 
 // What failed, for RESULT_FAILURE, and for RESULT_NOT_FOUND whether the

@@ -132,8 +132,10 @@ TEST_F(ConsoleTest, FilesWithAByteOrderMarkAreSearchedAsTheirText) {
         // Raw bytes: the UTF-8 mark is part of line 1, UTF-16 is bytes with NULs between.
         {{"-n", "--encoding=none", cafe, "*.txt"},
          "mark8.txt:  [1]  \xEF\xBB\xBF" + cafe + "\nplain8.txt:  [1]  au " + cafe + "\n"},
-        {{"-n", "--encoding=none", "c", "le.txt"},
+        {{"-n", "--encoding=none", "--text", "c", "le.txt"},
          std::string("le.txt:  [1]  \xFF\xFE" "c\x01" "a\x01" "f\x01\xE9\x01\r\x01\n", 27)},
+        // Without --text its NUL bytes make it a binary file.
+        {{"-n", "--encoding=none", "c", "le.txt"}, "le.txt:  binary file matches\n"},
         {{"-n", "--encoding=auto", "<" + cafe, "mark8.txt"}, "mark8.txt:  [1]  " + cafe + "\n"},
     };
     for (const Case& c : cases) {
@@ -181,7 +183,8 @@ TEST_F(ConsoleTest, AHostileTreeIsSearchedToTheEndWithoutOpeningSpecialFiles) {
                                 "d/nolf.txt:  [2]  last needle\n"
                                 "d/nul.txt:  [1]  a\x01" "b needle\x01" "c\n"
                                 "d/sub/z.txt:  [1]  needle\n";
-    Outcome r = RunProgram({"-snm", "needle", "d"}, Here());
+    // --text: the file with NUL bytes shows its line too.
+    Outcome r = RunProgram({"--text", "-snm", "needle", "d"}, Here());
     EXPECT_EQ(r.out, matches);
     EXPECT_EQ(r.err, "Completed  (6 files found)\n");
     EXPECT_EQ(r.exitCode, 0);

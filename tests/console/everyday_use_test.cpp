@@ -203,7 +203,7 @@ TEST_F(EverydayUse, PlainLinesAreGrepsWithWholePathsAndWholeLines) {
         {{"--plain", "-n", "--column", "hello", "w.txt"},
          "w.txt:1:302:" + wide + "\nw.txt:3:1:hello\r\n"},
         {{"--plain", "--null", "-n", "hello", "a.txt"}, std::string("a.txt\0" "1:hello world\n", 20)},
-        {{"--plain", "hello", "z.bin"}, std::string("z.bin:a\0b hello\0c\n", 18)},
+        {{"--plain", "--text", "hello", "z.bin"}, std::string("z.bin:a\0b hello\0c\n", 18)},
         {{"--plain", "-l", "hello", "a.txt", deep}, "a.txt\n" + deep + "\n"},
         {{"--plain", "-f", deep}, deep + "\n"},
         // Notices go to standard error: standard output holds grep's lines only.
@@ -271,6 +271,45 @@ TEST_F(EverydayUse, PlainAndDefaultOutputNameTheSameMatchesOnAnyThreadCount) {
         one.insert(one.begin(), "-j1");
         many.insert(many.begin(), "-j8");
         EXPECT_EQ(RunProgram(many, Here()), RunProgram(one, Here()));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A file whose first chunk holds a NUL byte and that matches gives one
+// notice, as a result line of its own, instead of its lines; --text shows them.
+TEST_F(EverydayUse, BinaryFilesThatMatchGiveOneNoticeUnlessText) {
+    tree.File("z.bin", std::string("a\0b hello\0c\nhello\n", 19));
+    tree.File("late.bin", std::string(40000, 'x') + "\nhello\n" + std::string("\0", 1));
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+        int exitCode;
+    } cases[] = {
+        {{"hello", "z.bin", "a.txt"}, "z.bin:  binary file matches\na.txt:  hello world\n",
+         "Completed  (2 files found)\n", 0},
+        {{"-an", "hello", "z.bin"}, "z.bin:  binary file matches\n", "Completed  (1 file found)\n", 0},
+        {{"-l", "hello", "z.bin"}, "z.bin\n", "Completed  (1 file found)\n", 0},
+        {{"--plain", "-n", "hello", "z.bin"}, "z.bin:binary file matches\n", "Completed  (1 file found)\n", 0},
+        {{"-q", "hello", "z.bin"}, "", "", 0},
+        {{"-m", "zzz", "z.bin"}, "z.bin:  ** No match **\n", "Completed  (0 files found)\n", 1},
+        {{"--text", "-an", "hello", "z.bin"}, "z.bin:\n  [1]  a\x01" "b hello\x01" "c\n  [2]  hello\n",
+         "Completed  (1 file found)\n", 0},
+        // A NUL past the first chunk is not looked for.
+        {{"-n", "hello", "late.bin"}, "late.bin:  [2]  hello\n", "Completed  (1 file found)\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Trace(c.args));
+        Outcome r = RunProgram(c.args, Here());
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        std::vector<std::string> threaded = c.args;
+        threaded.insert(threaded.begin(), "-j4");
+        EXPECT_EQ(RunProgram(threaded, Here()), r);
     }
 }
 
