@@ -21,6 +21,7 @@
 #include "console/exit_status.h"
 #include "console/interrupt.h"
 #include "console/join_arguments.h"
+#include "console/match_marks.h"
 #include "console/result_sink.h"
 #include "console/split_arguments.h"
 #include "console/usage.h"
@@ -224,6 +225,7 @@ static int SearchFromArguments(const ConsoleOptions* console, int keptCount, cha
     // Standard input is read where the walk is: one thread.
     if (streamOpen) threads = 1;
 
+    ConsoleMarkEveryMatch(ExpressionText, options);
     ErrorText[0] = '\0';
     uint32_t filesFound = 0;
     if (threads > 1)
@@ -233,6 +235,7 @@ static int SearchFromArguments(const ConsoleOptions* console, int keptCount, cha
         result = RunSearchValues(values, valueCount, ExpressionText, options, &filesFound,
                                  ErrorText);
     ConsoleFlushResults();
+    MatchMarksEnd();
     if (streamOpen) Platform->close(stream);
 
     int writeError = ConsoleWriteError();

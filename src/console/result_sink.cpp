@@ -11,12 +11,14 @@
 #include "console/result_sink.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 #include "common/text_format.h"
 #include "common/trawlex.h"
 #include "console/colour.h"
 #include "console/console_output.h"
 #include "console/failure_message.h"
+#include "console/match_marks.h"
 #include "console/terminal_text.h"
 #include "engine/shell_link.h"
 
@@ -29,7 +31,8 @@ enum {
     CHANNEL_QUIET = 'Q'     // -q's match: nothing is written, the search ends
 };
 
-enum { PLAIN_MARKS_MAX = 16 };   // path, colons, number, column and match
+// Path, colons, number, column and the first match; then the other matches.
+enum { LINE_MARKS_MAX = 16 + 2 * MORE_MATCHES_MAX };
 
 ConsoleOptions Options;
 int PathsOnly;       // standard output holds paths only
@@ -60,14 +63,35 @@ void OutShown(OutText* out, const char* text, unsigned length, const TextMark* m
     OutChar(out, end);
 }
 
+// Marks the matches of `text` after the first, which ends at `from`, as grep
+// marks every match it shows; offsets are moved by `at`.
+int MarkMoreMatches(TextMark* marks, int markCount, const char* text, unsigned length,
+                    unsigned from, unsigned at) {
+    MatchSpan more[MORE_MATCHES_MAX];
+    int found = FindMoreMatches((const unsigned char*)text, length, from, more, MORE_MATCHES_MAX);
+    for (int i = 0; i < found; i++)
+        markCount = ColourSpan(marks, markCount, at + more[i].start, at + more[i].end, COLOUR_MATCH);
+    return markCount;
+}
+
 // The line the Parts' format gives, fitted or with the whole path.
 void OutResultLine(OutText* out, const ResultValues* result, int fit, char end) {
     char composed[TERMINAL_LINE_SIZE];
     ResultSpans spans;
     ComposeResultLine(result, fit, composed, sizeof composed, &spans);
-    TextMark marks[COLOUR_MARKS_MAX];
+    unsigned length = TextLength(composed);
+    TextMark marks[LINE_MARKS_MAX];
     int markCount = Coloured ? ColourMarks(composed, result->kind, &spans, marks) : 0;
-    OutShown(out, composed, TextLength(composed), marks, markCount, end);
+    if (markCount > 0 && spans.match_end > spans.match_start) {
+        // The shown text runs to the line's end, or to the "...." of a window cut there.
+        const ShownLine* shown = &result->shown;
+        unsigned textEnd = length;
+        if (shown->line_end - shown->line_start > WINDOW_WIDTH && length >= 4 &&
+            memcmp(composed + length - 4, "....", 4) == 0)
+            textEnd -= 4;
+        markCount = MarkMoreMatches(marks, markCount, composed, textEnd, spans.match_end, 0);
+    }
+    OutShown(out, composed, length, marks, markCount, end);
 }
 
 // grep's line for a match: path, ":" (or NUL), the line number and the
@@ -75,7 +99,7 @@ void OutResultLine(OutText* out, const ResultValues* result, int fit, char end) 
 // A line the scan cut at a chunk's end shows "...." where it goes on.
 void OutPlainLine(OutText* out, const ResultValues* result) {
     char composed[TERMINAL_LINE_SIZE];
-    TextMark marks[PLAIN_MARKS_MAX];
+    TextMark marks[LINE_MARKS_MAX];
     int markCount = 0;
     OutText line;
     OutBegin(&line, composed, sizeof composed);
@@ -105,8 +129,12 @@ void OutPlainLine(OutText* out, const ResultValues* result) {
     if (shown->cut_before) OutString(&line, "....");
     unsigned textAt = line.length;
     OutChars(&line, (const char*)shown->line_start, (unsigned)(shown->line_end - shown->line_start));
+    unsigned matchEnd = (unsigned)(shown->match_end - shown->line_start);
     markCount = ColourSpan(marks, markCount, textAt + (unsigned)(shown->match_start - shown->line_start),
-                           textAt + (unsigned)(shown->match_end - shown->line_start), COLOUR_MATCH);
+                           textAt + matchEnd, COLOUR_MATCH);
+    if (Coloured)
+        markCount = MarkMoreMatches(marks, markCount, (const char*)shown->line_start,
+                                    (unsigned)(shown->line_end - shown->line_start), matchEnd, textAt);
     if (shown->cut_after) OutString(&line, "....");
     OutShown(out, composed, line.length, marks, Coloured ? markCount : 0, '\n');
 }
@@ -114,7 +142,7 @@ void OutPlainLine(OutText* out, const ResultValues* result) {
 // grep's line for a file's notice: its path, ":" (or NUL), and the notice.
 void OutPlainNotice(OutText* out, const ResultValues* result, const char* notice) {
     char composed[TERMINAL_LINE_SIZE];
-    TextMark marks[PLAIN_MARKS_MAX];
+    TextMark marks[LINE_MARKS_MAX];
     OutText line;
     OutBegin(&line, composed, sizeof composed);
     OutString(&line, result->path_head);
@@ -224,6 +252,10 @@ void ConsoleResultsBegin(const ConsoleOptions* options, int listing) {
 }
 
 int ConsoleQuietMatched() { return QuietMatched; }
+
+int ConsoleMarkEveryMatch(const char* exprText, SearchOptions options) {
+    return Coloured ? MatchMarksBegin(exprText, options) : 0;
+}
 
 int ConsoleShapeLine(const ResultValues* result, char* dest, unsigned size) {
     if (!ShowsConsoleLine(result)) return -1;   // told on standard error instead

@@ -2,12 +2,17 @@
 #ifndef TRAWLEX_CONSOLE_RESULT_SINK_H
 #define TRAWLEX_CONSOLE_RESULT_SINK_H
 
+#include "common/trawlex.h"
 #include "console/console_options.h"
 #include "engine/result_line.h"
 
 // Sets up the run's results from the console options; `listing` is nonzero
 // when there is no expression. Call after ConsoleOutputBegin.
 void ConsoleResultsBegin(const ConsoleOptions* options, int listing);
+
+// With colour, readies the marks of every match the lines show, for the
+// run's expression and options. 0, or an ErrorCode (the run reports its own).
+int ConsoleMarkEveryMatch(const char* exprText, SearchOptions options);
 
 // Nonzero once -q saw its match; the search was then ended with RC_STOP.
 int ConsoleQuietMatched();

@@ -314,3 +314,33 @@ TEST_F(EverydayUse, BinaryFilesThatMatchGiveOneNoticeUnlessText) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Red(const std::string& text) { return "\x1b[01;31m\x1b[K" + text + "\x1b[m\x1b[K"; }
+const std::string kPath = "\x1b[35m\x1b[Km.txt\x1b[m\x1b[K\x1b[36m\x1b[K:\x1b[m\x1b[K";
+
+// Colour marks every match in the text shown, as grep does, not the first alone.
+TEST_F(EverydayUse, ColourMarksEveryMatchOfTheShownText) {
+    tree.File("m.txt", "one hello and hello, HELLO\nhelloworld\n" + std::string(200, 'x') + " ab ab\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"hello", "m.txt"}, kPath + "  one " + Red("hello") + " and " + Red("hello") + ", " + Red("HELLO") + "\n"},
+        {{"-c", "--plain", "hello", "m.txt"},
+         kPath + "one " + Red("hello") + " and " + Red("hello") + ", HELLO\n" + kPath + Red("hello") + "world\n"},
+        // Anchored at the line's start: one match a line at most.
+        {{"--plain", "<hello", "m.txt"}, kPath + Red("hello") + "world\n"},
+        // Only what the window shows is marked, up to its "....".
+        {{"ab", "m.txt"}, kPath + "  ...." + std::string(122, 'x') + " " + Red("ab") + " " + Red("ab") + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Trace(c.args));
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "--color=always");
+        EXPECT_EQ(RunProgram(args, Here()).out, c.out);
+    }
+}
+
+}  // namespace
