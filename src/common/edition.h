@@ -43,6 +43,7 @@ enum {
     // Files are in the ANSI code page: bytes as they are, marks included
     // (a decoder's stage would not fit the data segment beside the scan buffer).
     EDITION_DECODES_TEXT = 0,
+    EDITION_UTF8_NAMES = 0,   // names come in the ANSI code page
     // The editor's command line as the user writes it, and the arguments
     // composed from it: a program's command tail holds 127 characters.
     EDITOR_COMMAND_SIZE = 128,
@@ -72,7 +73,9 @@ enum {
     // paths' length bounds the nesting (a one-character level adds two).
     WALK_DEPTH_LIMIT = MAX_PATH,
     // Files that begin with a UTF-16 mark are decoded, a UTF-8 mark dropped.
-    EDITION_DECODES_TEXT = 1
+    EDITION_DECODES_TEXT = 1,
+    // Names are UTF-8: a fitted path is never cut inside a character.
+    EDITION_UTF8_NAMES = 1
 };
 #define WALK_LEVEL_ON_HEAP 1
 
@@ -98,6 +101,7 @@ enum {
     EDITION_QUOTES_ARGUMENTS = 1,
     LIST_READABLE_LINES = 0x7FFFFFFF,
     EDITION_DECODES_TEXT = 1,
+    EDITION_UTF8_NAMES = 0,   // names come in the ANSI code page
     EDITOR_COMMAND_SIZE = 520,
     EDITOR_ARGUMENTS_LIMIT = 1023,
     PROGRAM_SEARCH_PATH_SIZE = 8192

@@ -1,5 +1,7 @@
 #include "common/text_format.h"
 
+#include "common/edition.h"
+
 void OutBegin(OutText* out, char* buffer, unsigned size) {
     out->buffer = buffer;
     out->size = size;
@@ -75,7 +77,43 @@ void OutJoined(OutText* out, const JoinedText* joined, unsigned from, unsigned c
     }
 }
 
+unsigned char JoinedByte(const JoinedText* joined, unsigned at) {
+    for (int i = 0; i < 3; i++) {
+        if (at < joined->lengths[i]) return (unsigned char)joined->parts[i][at];
+        at -= joined->lengths[i];
+    }
+    return 0;
+}
+
+int IsContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Where the whole UTF-8 character that byte `at` lies inside of begins and
+// ends; both `at` when it begins one (or the bytes are no UTF-8).
+void CharacterAround(const JoinedText* joined, unsigned at, unsigned* begin, unsigned* end) {
+    *begin = *end = at;
+    if (at >= joined->total || !IsContinuationByte(JoinedByte(joined, at))) return;
+    for (unsigned back = 1; back <= 3 && back <= at; back++) {
+        unsigned char lead = JoinedByte(joined, at - back);
+        if (IsContinuationByte(lead)) continue;
+        unsigned length = Utf8SequenceLength(lead);
+        if (length <= back || at - back + length > joined->total) return;
+        for (unsigned k = 1; k < length; k++) {
+            if (!IsContinuationByte(JoinedByte(joined, at - back + k))) return;
+        }
+        *begin = at - back;
+        *end = at - back + length;
+        return;
+    }
+}
+
 }  // namespace
+
+unsigned Utf8SequenceLength(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
 
 unsigned AbbreviatePath(OutText* out, const char* head, const char* tail, const char* suffix,
                         unsigned limit, unsigned keep) {
@@ -97,6 +135,16 @@ unsigned AbbreviatePath(OutText* out, const char* head, const char* tail, const 
     } else {
         unsigned tailKept = limit - keep - 4;
         unsigned tailFrom = joined.total - tailKept;
+        if (EDITION_UTF8_NAMES) {
+            // Names are UTF-8: a character cut by either end of the cut-out
+            // middle is left out whole, so the text is a little shorter.
+            unsigned begin, end;
+            CharacterAround(&joined, keep, &begin, &end);
+            keep = begin;
+            CharacterAround(&joined, tailFrom, &begin, &end);
+            tailKept -= end - tailFrom;
+            tailFrom = end;
+        }
         OutJoined(out, &joined, 0, keep);
         OutString(out, "....");
         OutJoined(out, &joined, tailFrom, tailKept);

@@ -24,11 +24,16 @@ unsigned TextLength(const char* text);
 // Copies at most size - 1 characters and terminates; returns 1 when the text was cut.
 int CopyText(char* dest, unsigned size, const char* source);
 
+// Bytes of the UTF-8 sequence that `lead` begins; 0 for a byte that begins none.
+unsigned Utf8SequenceLength(unsigned char lead);
+
 // Appends head, tail and suffix taken as one text, fitted into `limit`
 // characters: whole when shorter, else its first `keep` characters, "....",
 // and its last ones, `limit` in all. Only the kept characters are read, so
 // parts of any length may be given. Returns the position in out where the
-// path (head and tail) ends; inside a cut, just after the dots.
+// path (head and tail) ends; inside a cut, just after the dots. Where names
+// are UTF-8 (EDITION_UTF8_NAMES), a character that either end of the cut
+// would split is left out whole instead.
 unsigned AbbreviatePath(OutText* out, const char* head, const char* tail, const char* suffix,
                         unsigned limit, unsigned keep);
 

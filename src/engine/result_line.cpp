@@ -24,14 +24,6 @@ void OutPath(OutText* out, const ResultValues* result, const char* suffix, int f
     }
 }
 
-// Bytes of the UTF-8 sequence that `lead` begins; 0 for a byte that begins none.
-int SequenceLength(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
 int IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // The start of the whole UTF-8 sequence within ls..le that `at` lies inside
@@ -42,7 +34,7 @@ const unsigned char* SequenceStart(const unsigned char* ls, const unsigned char*
     for (int back = 1; back <= 3 && at - back >= ls; back++) {
         const unsigned char* lead = at - back;
         if (IsContinuation(*lead)) continue;
-        int length = SequenceLength(*lead);
+        int length = (int)Utf8SequenceLength(*lead);
         if (length <= back || lead + length > le) return at;
         for (int k = 1; k < length; k++) {
             if (!IsContinuation(lead[k])) return at;
@@ -74,7 +66,7 @@ void OutShownText(OutText* out, const ShownLine* line, ResultSpans* spans) {
             // Never half a UTF-8 character at either edge: the window gives
             // up the cut character's bytes rather than grow past its width.
             const unsigned char* lead = SequenceStart(line->line_start, line->line_end, start);
-            if (lead < start) start = lead + SequenceLength(*lead);
+            if (lead < start) start = lead + Utf8SequenceLength(*lead);
             end = SequenceStart(line->line_start, line->line_end, end);
         }
     }

@@ -2,6 +2,8 @@
 // as UTF-16 where their text is UTF-8, and the UTF-16 form of copied lines.
 #include "shell/unicode_text.h"
 
+#include "common/text_format.h"
+
 namespace {
 
 WNDPROC ListProcedure;
@@ -10,13 +12,6 @@ WNDPROC ListProcedure;
 // Unicode window, and the list keeps UTF-16 text it is given as it is.
 LRESULT CALLBACK UnicodeListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
     return CallWindowProcW(ListProcedure, list, message, wParam, lParam);
-}
-
-int Sequence(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
 }
 
 }  // namespace
@@ -34,7 +29,7 @@ int IsUnicodeText(const char* text, unsigned from, unsigned length) {
             p++;
             continue;
         }
-        int n = Sequence(*p);
+        int n = (int)Utf8SequenceLength(*p);
         if (n == 0 || end - p < n) return 0;
         // The second byte's range rules out overlong forms, surrogates and
         // code points past U+10FFFF.
@@ -63,7 +58,7 @@ LRESULT AddUnicodeLine(HWND list, const char* line, unsigned text_start, unsigne
     const unsigned char* end = (const unsigned char*)line + length;
     while (p < end && units + 2 < WIDE_LINE_SIZE) {
         unsigned c = *p;
-        int n = c < 0x80 ? 1 : Sequence((unsigned char)c);
+        int n = c < 0x80 ? 1 : (int)Utf8SequenceLength((unsigned char)c);
         if (n == 2) c &= 0x1F;
         else if (n == 3) c &= 0x0F;
         else if (n == 4) c &= 0x07;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/edition.h"
 #include "common/text_format.h"
 
 namespace {
@@ -53,6 +54,30 @@ TEST(AbbreviatePath, SuffixFollowsThePathAndIsNeverCut) {
     EXPECT_EQ(out.size(), 80u);
     EXPECT_EQ(out.back(), ':');
     EXPECT_EQ(at, 80u);
+}
+
+// Where names are UTF-8, a character that the head's end or the tail's
+// start would split is left out whole; elsewhere the bytes are cut where
+// they fall, as ANSI names are.
+TEST(AbbreviatePath, AUtf8NameIsNeverCutInsideACharacter) {
+    const std::string e = "\xC3\xA9", euro = "\xE2\x82\xAC";
+    struct Case { std::string source; std::string utf8; } cases[] = {
+        // 31 ASCII bytes, then characters across the 32nd byte and across the tail's start.
+        {Digits(31) + e + Digits(20) + euro + Digits(41),
+         Digits(31) + "...." + Digits(41)},
+        {Digits(32) + e + Digits(20) + e + Digits(42),
+         Digits(32) + "...." + Digits(42)},
+        {Digits(30) + euro + Digits(40) + euro + Digits(42),
+         Digits(30) + "...." + Digits(42)},
+    };
+    for (const Case& c : cases) {
+        std::string out = Fit(c.source, 79, 32, "", 0);
+        if (EDITION_UTF8_NAMES) {
+            EXPECT_EQ(out, c.utf8);
+        } else {
+            EXPECT_EQ(out, c.source.substr(0, 32) + "...." + c.source.substr(c.source.size() - 43));
+        }
+    }
 }
 
 TEST(OutText, CutsVisiblyAndNeverWritesPastTheEnd) {
