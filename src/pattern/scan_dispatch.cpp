@@ -70,54 +70,47 @@ const unsigned char* FindByteFolded(const unsigned char* from, const unsigned ch
 // literal's two rarest bytes, so that they fire seldom on any text where its
 // first and last bytes are common. A table, made when the program is built.
 struct CommonnessTable {
-    unsigned char of[256];
-    constexpr CommonnessTable() : of() {
+    unsigned char exact[256];
+    unsigned char folded[256];   // a letter as common as the commoner of its cases
+    constexpr CommonnessTable() : exact(), folded() {
         const char letters[] = "etaoinsrhldcumfpgwybvkxjqz";
         const char punctuation[] = "_.,;:()-=*/\"'#<>{}[]";
-        for (int c = 0; c < 256; c++) of[c] = c >= 0x80 ? 40 : (c >= 0x21 && c < 0x7F) ? 60 : 20;
-        for (int i = 0; punctuation[i]; i++) of[(unsigned char)punctuation[i]] = 140;
-        for (int c = '0'; c <= '9'; c++) of[c] = c <= '1' ? 150 : 130;
+        for (int c = 0; c < 256; c++) exact[c] = c >= 0x80 ? 40 : (c >= 0x21 && c < 0x7F) ? 60 : 20;
+        for (int i = 0; punctuation[i]; i++) exact[(unsigned char)punctuation[i]] = 140;
+        for (int c = '0'; c <= '9'; c++) exact[c] = c <= '1' ? 150 : 130;
         for (int i = 0; letters[i]; i++) {
-            of[(unsigned char)letters[i]] = (unsigned char)(230 - 4 * i);
-            of[(unsigned char)letters[i] - 0x20] = (unsigned char)(120 - 2 * i);
+            exact[(unsigned char)letters[i]] = (unsigned char)(230 - 4 * i);
+            exact[(unsigned char)letters[i] - 0x20] = (unsigned char)(120 - 2 * i);
         }
-        of['\t'] = of['\r'] = 200;
-        of[' '] = of['\n'] = 255;
+        exact['\t'] = exact['\r'] = 200;
+        exact[' '] = exact['\n'] = 255;
+        for (int c = 0; c < 256; c++) folded[c] = exact[c];
+        for (int c = 'a'; c <= 'z'; c++) folded[c] = folded[c - 0x20] = exact[c];
     }
 };
 constexpr CommonnessTable Commonness;
 
-// A test of the byte `c` in place: under folding, a letter is as common as
-// its two cases.
-unsigned ChoiceCommonness(unsigned char c, int folded) {
-    ByteChoice choice = TestChoice(c, folded);
-    unsigned a = Commonness.of[choice.a], b = Commonness.of[choice.b];
-    return a > b ? a : b;
-}
-
 // The offsets of the literal's rarest byte (the first one when `firstFixed`)
-// and of the rarest other one (a different byte when there is one), in that order.
+// and of the rarest other one (a different byte when there is one), in that
+// order. Once per stretch scanned, so a table lookup a byte.
 void RarestPair(const unsigned char* text, EdInt length, int folded, int firstFixed,
                 EdInt* firstAt, EdInt* lastAt) {
+    const unsigned char* common = folded ? Commonness.folded : Commonness.exact;
     EdInt best = 0;
-    unsigned bestCommon = ChoiceCommonness(text[0], folded);
     for (EdInt i = 1; i < length && !firstFixed; i++) {
-        unsigned common = ChoiceCommonness(text[i], folded);
-        if (common < bestCommon) {
-            best = i;
-            bestCommon = common;
-        }
+        if (common[text[i]] < common[text[best]]) best = i;
     }
-    EdInt second = best == length - 1 ? 0 : length - 1;
-    unsigned secondCommon = 0x1000;   // above any commonness: a different byte wins
-    unsigned char bestByte = TestChoice(text[best], folded).a;
+    unsigned char bestByte = folded ? FoldByte(text[best]) : text[best];
+    EdInt second = -1;
+    unsigned secondCommon = 0;
     for (EdInt i = 0; i < length; i++) {
         if (i == best) continue;
-        unsigned common = ChoiceCommonness(text[i], folded);
-        if (TestChoice(text[i], folded).a == bestByte) common += 0x800;
-        if (common < secondCommon) {
+        // The same byte again filters nothing more: any other one comes first.
+        unsigned char byte = folded ? FoldByte(text[i]) : text[i];
+        unsigned c = common[text[i]] + (byte == bestByte ? 0x100u : 0u);
+        if (second < 0 || c < secondCommon) {
             second = i;
-            secondCommon = common;
+            secondCommon = c;
         }
     }
     *firstAt = best;
