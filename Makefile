@@ -9,10 +9,13 @@ ASAN16 ?= build/asan16
 TSAN ?= build/tsan
 FUZZ ?= build/fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_MINUTES ?= 30
+FUZZ_WORKERS ?= 1
+FUZZ_TARGETS ?=
 WINEPREFIX ?= $(CURDIR)/build/wineprefix
 export WINEPREFIX
 
-.PHONY: all deps native native16 win32 asan tsan test test-native test-native16 test-win32 test-asan test-tsan fuzz test-fuzz bench install uninstall deb clean
+.PHONY: all deps native native16 win32 asan tsan test test-native test-native16 test-win32 test-asan test-tsan fuzz test-fuzz fuzz-campaign bench install uninstall deb clean
 
 all: native win32
 
@@ -71,14 +74,20 @@ tsan: deps
 test-tsan: tsan
 	cd $(TSAN) && $(TSAN_ENV) ctest --output-on-failure -j $(JOBS)
 
-# libFuzzer targets (fuzz/), each run for FUZZ_SECONDS at once; `make test-fuzz
-# FUZZ_SECONDS=3600` is a longer campaign.
+# libFuzzer targets (fuzz/), each run for FUZZ_SECONDS at once in `make test`.
+# `make fuzz-campaign` is the longer run, never part of `make test`:
+# FUZZ_MINUTES per target, FUZZ_WORKERS processes each (mind the cores: all
+# the targets run at once), FUZZ_TARGETS to choose them (default: all). Its
+# work corpus in the build tree is the one the bounded runs start from.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAWLEX_SANITIZE=ON -DTRAWLEX_FUZZ=ON >/dev/null
 	cmake --build $(FUZZ) -j $(JOBS) --target fuzzers
 
 test-fuzz: fuzz
 	./fuzz/run-bounded $(FUZZ) $(FUZZ_SECONDS)
+
+fuzz-campaign: fuzz
+	FUZZ_WORKERS=$(FUZZ_WORKERS) ./fuzz/run-bounded $(FUZZ) $$(( $(FUZZ_MINUTES) * 60 )) $(FUZZ_TARGETS)
 
 test: test-native test-native16 test-win32 test-asan test-tsan test-fuzz
 

@@ -4,10 +4,15 @@
 // a stop at a yield). The tree lives behind the platform layer, so a fuzzed
 // "/", ".." or "/proc/..." finds nothing and no real file is ever touched.
 //
-// Input: options byte, fault kind byte, fault position byte, thread count
-// byte, then the specification text up to a NUL, the expression up to a NUL,
-// and the bytes of one more file of the tree. With more than one thread the
-// search runs threaded, through a shell that keeps the same records.
+// Input: options byte, fault kind byte, fault position byte, thread byte,
+// tree byte, then the specification text up to a NUL, the expression up to a
+// NUL, and the bytes of one more file of the tree. Most inputs run on one
+// thread and search the small tree: a threaded run starts its workers and
+// readers, each worker with its own arena, and costs many times what the
+// small tree's scans cost, and the whole tree's walks and scans several times
+// theirs, while what only they reach needs few inputs. With more than one
+// thread the search runs threaded, through a shell that keeps the same
+// records.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -15,6 +20,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "common/trawlex.h"
 #include "console/parallel_search.h"
@@ -31,20 +37,69 @@ void Fail(const std::string& why, const std::string& spec, const std::string& ex
     abort();
 }
 
-void MakeTree(MemTree* tree, const std::string& extra) {
+const char kFuzzFile[] = "fuzz.bin";
+enum { EXTRA_ROOM = 256 * 1024 };   // above the longest input the runs allow
+
+// The tree in two sizes. The small one has every kind of entry; the whole
+// one adds two more levels of directories and runs dir/sub/d.txt's last line
+// on past the scan's first read, which few inputs need and every walk and
+// scan of it pays for.
+void MakeTree(MemTree* tree, bool whole) {
     MemAddFile(tree, Native("a.txt"), "alpha\nbeta needle\n");
     MemAddFile(tree, Native("B.TXT"), "Needle\r\nx\r\n");
     MemAddFile(tree, Native("e mpty"), "");
-    MemAddFile(tree, Native("fuzz.bin"), extra);
+    MemAddFile(tree, Native(kFuzzFile), "");
     MemAddFile(tree, Native(".hid"), "needle\n", ATTR_HIDDEN);
     MemAddFile(tree, Native("dev"), "", ATTR_SYSTEM);
     MemAddFile(tree, Native("dir/c.c"), "int main() { return 0; }\n");
-    MemAddFile(tree, Native("dir/sub/d.txt"), std::string("needle\0nul\n", 11) + std::string(40000, 'n'));
+    // A line with a NUL, then one without an end, longer than a result's window.
+    MemAddFile(tree, Native("dir/sub/d.txt"),
+               std::string("needle\0nul\n", 11) + std::string(whole ? 40000 : 400, 'n'));
     MemAddFile(tree, Native("dir/sub/.h"), "x", ATTR_HIDDEN);
     MemAddDir(tree, Native("dir/.hdir"), ATTR_HIDDEN);
     MemAddFile(tree, Native("dir/.hdir/in.txt"), "needle\n");
     MemAddFile(tree, Native("x;y/q.txt"), "q needle q\n");
-    MemAddFile(tree, Native("dir/sub/deep/deeper/f.txt"), "a\nb\nneedle\n");
+    if (whole) MemAddFile(tree, Native("dir/sub/deep/deeper/f.txt"), "a\nb\nneedle\n");
+}
+
+MemNode* FindNode(MemTree* tree, const char* path) {
+    std::string native = Native(path);
+    for (MemNode& node : tree->nodes)
+        if (node.path == native) return &node;
+    abort();   // the tree above has it
+}
+
+// After a run: no faults and nothing counted. The lists of paths keep their
+// room, and what the run put in them goes with it, so that the run gives back
+// every block it took.
+void ClearRun(MemTree* tree) {
+    std::vector<std::string> opened, patterns;
+    opened.swap(tree->counts.opened_paths);
+    patterns.swap(tree->counts.find_patterns);
+    opened.clear();
+    patterns.clear();
+    tree->counts = MemCounts();
+    tree->counts.opened_paths.swap(opened);
+    tree->counts.find_patterns.swap(patterns);
+    tree->faults = MemFaults();
+}
+
+// Each tree is built once; an input sets its extra file.
+MemTree* TreeFor(bool whole, const uint8_t* extra, size_t extra_size) {
+    static MemTree* trees[2] = {0, 0};
+    static MemNode* extra_files[2] = {0, 0};
+    MemTree*& tree = trees[whole];
+    if (!tree) {
+        tree = new MemTree;
+        MakeTree(tree, whole);
+        extra_files[whole] = FindNode(tree, kFuzzFile);
+        // Room for any usual input from the start: a block that grows within
+        // a run is one more taken than given back, which libFuzzer takes for
+        // a leak and runs the input again to look for.
+        extra_files[whole]->data.reserve(EXTRA_ROOM);
+    }
+    extra_files[whole]->data.assign((const char*)extra, extra_size);
+    return tree;
 }
 
 // A copy of `text` in a block of exactly its size, so that AddressSanitizer
@@ -55,7 +110,16 @@ char* Exact(const std::string& text) {
     return block;
 }
 
-const unsigned kThreads[] = {1, 1, 2, 3, 16};
+// One input in 64 runs with two threads, one in 64 with three, and one in
+// 128 with more workers than the tree has files.
+unsigned ThreadsFor(unsigned byte) {
+    switch (byte & 127) {
+    case 2: case 66: return 2;
+    case 3: case 67: return 3;
+    case 4: return 16;
+    default: return 1;
+    }
+}
 
 // The recording shell's knobs and records, for a threaded run: lines are
 // written one at a time, the walk's yields counted on its own thread.
@@ -95,23 +159,23 @@ int ThreadStopped(void*) { return Stopping; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 4) return 0;
+    if (size < 5) return 0;
     unsigned options = data[0] | ((data[1] & 0x80) ? OPT_NESTED : 0);
     unsigned kind = data[1] & 7;
     long at = data[2];
-    unsigned threads = kThreads[data[3] % (sizeof kThreads / sizeof *kThreads)];
-    size_t i = 4;
-    std::string spec, expr, extra;
+    unsigned threads = ThreadsFor(data[3]);
+    bool whole_tree = (data[4] & 0xF0) == 0xF0;   // one input in 16
+    size_t i = 5;
+    std::string spec, expr;
     while (i < size && data[i] != 0) spec.push_back((char)data[i++]);
     i++;
     while (i < size && data[i] != 0) expr.push_back((char)data[i++]);
     i++;
-    if (i < size) extra.assign((const char*)data + i, size - i);
+    if (i > size) i = size;   // what is left is the extra file
     if (spec.size() >= TEXT_BUFFER_SIZE) spec.resize(TEXT_BUFFER_SIZE - 1);
     if (expr.size() >= TEXT_BUFFER_SIZE) expr.resize(TEXT_BUFFER_SIZE - 1);
 
-    MemTree tree;
-    MakeTree(&tree, extra);
+    MemTree& tree = *TreeFor(whole_tree, data + i, size - i);
     long accept = -1, stop = 0;
     switch (kind) {
     case 1: tree.faults.fail_take = at; break;
@@ -180,6 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     free(spec_block);
     free(expr_block);
     free(error);
+    ClearRun(&tree);
     ResetShell();   // nothing of the run outlives it, or libFuzzer suspects a leak
     return 0;
 }

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
-#include <set>
+#include <utility>
 
 #include "common/edition.h"
 
@@ -32,30 +32,31 @@ struct OpenFile {
     bool open;
 };
 std::vector<OpenFile> Files;
-std::set<void*> LiveBlocks;   // so a block given back twice or never taken stops the run
+// So a block given back twice or never taken stops the run. A search holds
+// few at once, and a list keeps its room from run to run where a set would
+// take a block for each.
+std::vector<void*> LiveBlocks;
 
 // Lexical clean-up: "" and "." segments dropped, ".." pops; a path that is
 // absolute or climbs above the root is outside the tree.
+// Built in place in `out`: the fuzzer calls this for every lookup.
 bool Normalize(const std::string& path, std::string* out) {
     if (!path.empty() && path[0] == PATH_SEPARATOR) return false;
-    std::vector<std::string> parts;
+    out->clear();
     size_t i = 0;
     while (i <= path.size()) {
         size_t j = path.find(PATH_SEPARATOR, i);
         if (j == std::string::npos) j = path.size();
-        std::string part = path.substr(i, j - i);
-        if (part == "..") {
-            if (parts.empty()) return false;
-            parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
+        size_t length = j - i;
+        if (length == 2 && path[i] == '.' && path[i + 1] == '.') {
+            if (out->empty()) return false;
+            size_t last = out->rfind(PATH_SEPARATOR);
+            out->resize(last == std::string::npos ? 0 : last);
+        } else if (length != 0 && !(length == 1 && path[i] == '.')) {
+            if (!out->empty()) out->push_back(PATH_SEPARATOR);
+            out->append(path, i, length);
         }
         i = j + 1;
-    }
-    out->clear();
-    for (size_t k = 0; k < parts.size(); k++) {
-        if (k) out->push_back(PATH_SEPARATOR);
-        *out += parts[k];
     }
     return true;
 }
@@ -95,14 +96,17 @@ void* MemTake(unsigned size) {
     }
     void* block = malloc(size ? size : 1);
     if (!block) abort();
-    LiveBlocks.insert(block);
+    LiveBlocks.push_back(block);
     return block;
 }
 
 void MemRelease(void* block) {
     Hold hold(Guard);
     if (!block) return;
-    if (LiveBlocks.erase(block) == 0) abort();
+    auto live = std::find(LiveBlocks.begin(), LiveBlocks.end(), block);
+    if (live == LiveBlocks.end()) abort();
+    *live = LiveBlocks.back();
+    LiveBlocks.pop_back();
     Tree->counts.releases++;
     free(block);
 }
@@ -135,6 +139,7 @@ int MemFindFirst(const char* pattern, PlatFind* find) {
         Listing l;
         std::string prefix = clean_dir.empty() ? "" : clean_dir + PATH_SEPARATOR_TEXT;
         std::vector<const MemNode*> kids;
+        kids.reserve(Tree->nodes.size());
         for (const MemNode& node : Tree->nodes) {
             if (node.path.size() <= prefix.size() || node.path.compare(0, prefix.size(), prefix) != 0)
                 continue;
@@ -144,6 +149,8 @@ int MemFindFirst(const char* pattern, PlatFind* find) {
         std::sort(kids.begin(), kids.end(), [](const MemNode* a, const MemNode* b) {
             return NameBefore(a->path, b->path);
         });
+        l.names.reserve(kids.size());
+        l.attributes.reserve(kids.size());
         for (const MemNode* k : kids) {
             l.names.push_back(k->path.substr(prefix.size()));
             l.attributes.push_back(k->attributes);
@@ -151,7 +158,7 @@ int MemFindFirst(const char* pattern, PlatFind* find) {
         if (l.names.empty()) return PLAT_FILE_NOT_FOUND;
         void* block = MemTake(16);
         if (!block) return PLAT_NO_MEMORY;
-        Listings[block] = l;
+        Listings[block] = std::move(l);
         find->handle = block;
         SetEntry(find, Listings[block]);
         Tree->counts.finds_opened++;
