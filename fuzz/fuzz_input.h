@@ -8,7 +8,9 @@
 // hundred thousands) needs few of them: most inputs are held to a short text,
 // a few to some reads' worth, very few to the whole limit. The share is fixed
 // by a hash of the whole input, so that a saved input replays with the same
-// text, and a mutation draws its share afresh however its parent drew.
+// text, and a mutation draws its share afresh however its parent drew. A
+// hand-made seed that needs a long text carries 0xFE 0 codes where they make
+// it draw a share that holds its text.
 #ifndef TRAWLEX_FUZZ_INPUT_H
 #define TRAWLEX_FUZZ_INPUT_H
 

@@ -7,8 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <pthread.h>
+#include <sched.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <random>
@@ -282,6 +287,97 @@ TEST_F(ThreadedSearchTest, HeapRefusalsAndStopsEndOnAPrefixOfTheOneThreadOutput)
         }
         EXPECT_LE(cut.count, clean.count);
     }
+}
+
+// Under ThreadSanitizer the workers keep the process's one descriptor table
+// (it takes a number in two tables for one object, and so for a race);
+// everywhere else each worker scans with a copy of its own.
+#if defined(__SANITIZE_THREAD__)
+#define UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define UNDER_TSAN 1
+#endif
+#endif
+
+void* TryOwnTable(void* copied) {
+    *(int*)copied = unshare(CLONE_FILES) == 0;
+    return 0;
+}
+
+// A system that refuses a thread its own table leaves the workers sharing
+// one, which only costs them time.
+bool ThreadsMayHaveTablesOfTheirOwn() {
+    pthread_t thread;
+    int copied = 0;
+    if (pthread_create(&thread, 0, TryOwnTable, &copied) != 0) return false;
+    pthread_join(thread, 0);
+    return copied != 0;
+}
+
+enum TableSharing { OWN_TABLE, SHARED_TABLE, TABLE_UNKNOWN };
+
+// A descriptor the calling thread opens shows under the same number in
+// `thread`'s table only if the two share it.
+TableSharing TableOf(pid_t thread) {
+    char name[64], path[96], mine[128], theirs[128];
+    snprintf(name, sizeof name, "table-probe-%ld", (long)syscall(SYS_gettid));
+    int fd = memfd_create(name, MFD_CLOEXEC);
+    if (fd < 0) return TABLE_UNKNOWN;
+    snprintf(path, sizeof path, "/proc/thread-self/fd/%d", fd);
+    ssize_t own = readlink(path, mine, sizeof mine);
+    snprintf(path, sizeof path, "/proc/self/task/%ld/fd/%d", (long)thread, fd);
+    ssize_t other = readlink(path, theirs, sizeof theirs);
+    close(fd);
+    if (own <= 0) return TABLE_UNKNOWN;
+    return other == own && memcmp(mine, theirs, (size_t)own) == 0 ? SHARED_TABLE : OWN_TABLE;
+}
+
+// A shell whose format, which a worker calls for its file's lines, looks
+// once on each worker at whose table it uses.
+struct TableWatch {
+    pid_t search_thread;
+    std::atomic<int> workers{0}, shared{0}, unknown{0};
+};
+thread_local bool Looked = false;
+
+int WatchFormat(void* context, const ResultValues* result, char* dest, unsigned size) {
+    TableWatch* watch = (TableWatch*)context;
+    if (!Looked && (pid_t)syscall(SYS_gettid) != watch->search_thread) {
+        Looked = true;
+        watch->workers++;
+        TableSharing table = TableOf(watch->search_thread);
+        if (table == SHARED_TABLE) watch->shared++;
+        if (table == TABLE_UNKNOWN) watch->unknown++;
+    }
+    return Format(0, result, dest, size);
+}
+int WatchWrite(void*, const char*, unsigned) { return 0; }
+int WatchPump(void*, int) { return 1; }
+int WatchStopped(void*) { return 0; }
+
+// The ThreadSanitizer tree never runs this path, so the other trees check it.
+TEST_F(ThreadedSearchTest, EachWorkerScansWithADescriptorTableOfItsOwn) {
+#if defined(UNDER_TSAN)
+    GTEST_SKIP() << "under ThreadSanitizer the workers share the process's descriptor table";
+#else
+    if (!ThreadsMayHaveTablesOfTheirOwn()) GTEST_SKIP() << "this system refuses a thread its own table";
+    ScopedCwd here(tree.Root());
+    for (unsigned threads : kThreadCounts) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        TableWatch watch;
+        watch.search_thread = (pid_t)syscall(SYS_gettid);
+        OrderedShell shell = {WatchFormat, WatchWrite, Label, WatchPump, WatchStopped, &watch};
+        char error[ERROR_TEXT_SIZE] = "";
+        uint32_t count = 0;
+        RunParallelSearch("d", "e", (SearchOptions)(OPT_SUBDIRS | OPT_ALL_LINES), threads, &shell,
+                          &count, error);
+        EXPECT_GT(count, 0u);
+        EXPECT_GT(watch.workers.load(), 0);
+        EXPECT_EQ(watch.shared.load(), 0) << "workers scanning with the search's own table";
+        EXPECT_EQ(watch.unknown.load(), 0);
+    }
+#endif
 }
 
 }  // namespace
