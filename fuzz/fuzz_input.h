@@ -6,11 +6,9 @@
 // Long texts take nearly all of a run's time, and what only they reach
 // (reads after the first, lines cut at a read's end, line counts in the
 // hundred thousands) needs few of them: most inputs are held to a short text,
-// a few to some reads' worth, very few to the whole limit. The share is fixed
-// by a hash of the whole input, so that a saved input replays with the same
-// text, and a mutation draws its share afresh however its parent drew. A
-// hand-made seed that needs a long text carries 0xFE 0 codes where they make
-// it draw a share that holds its text.
+// a few to some reads' worth, very few to the whole limit (see fuzz_draw.h);
+// a hand-made seed that needs a long text carries 0xFE 0 codes where they
+// make it draw a share that holds its text.
 #ifndef TRAWLEX_FUZZ_INPUT_H
 #define TRAWLEX_FUZZ_INPUT_H
 
@@ -18,6 +16,8 @@
 #include <stdint.h>
 
 #include <string>
+
+#include "fuzz_draw.h"
 
 enum {
     FUZZ_TEXT_LIMIT = 512 * 1024,    // the whole limit
@@ -35,16 +35,8 @@ struct FuzzCase {
     size_t limit;   // the longest text this input may expand to
 };
 
-// FNV-1a: cheap, and every byte moves its top bits (its low ones follow only
-// the bytes' low ones).
-inline uint32_t FuzzInputHash(const uint8_t* data, size_t size) {
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < size; i++) h = (h ^ data[i]) * 16777619u;
-    return h;
-}
-
 inline size_t FuzzTextLimit(const uint8_t* data, size_t size) {
-    unsigned draw = FuzzInputHash(data, size) >> 24;
+    unsigned draw = FuzzDraw(data, size, 0);
     if (draw < FUZZ_SHARE_LIMIT) return FUZZ_TEXT_LIMIT;
     if (draw < FUZZ_SHARE_LIMIT + FUZZ_SHARE_READS) return FUZZ_TEXT_READS;
     return FUZZ_TEXT_SHORT;

@@ -4,15 +4,16 @@
 // a stop at a yield). The tree lives behind the platform layer, so a fuzzed
 // "/", ".." or "/proc/..." finds nothing and no real file is ever touched.
 //
-// Input: options byte, fault kind byte, fault position byte, thread byte,
-// tree byte, then the specification text up to a NUL, the expression up to a
-// NUL, and the bytes of one more file of the tree. Most inputs run on one
-// thread and search the small tree: a threaded run starts its workers and
-// readers, each worker with its own arena, and costs many times what the
-// small tree's scans cost, and the whole tree's walks and scans several times
-// theirs, while what only they reach needs few inputs. With more than one
-// thread the search runs threaded, through a shell that keeps the same
-// records.
+// Input: options byte, fault kind byte, fault position byte, thread count
+// byte, then the specification text up to a NUL, the expression up to a NUL,
+// and the bytes of one more file of the tree. With more than one thread the
+// search runs threaded, through a shell that keeps the same records. Threads
+// and the whole tree are drawn for a few inputs only (see fuzz_draw.h): a
+// threaded run starts its workers and readers, each worker with its own
+// arena, and costs many times what the small tree's scans cost, and the
+// whole tree's walks and scans several times theirs, while what only they
+// reach needs few inputs. The thread count byte chooses among the counts of
+// an input drawn for threads.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -25,6 +26,7 @@
 #include "common/trawlex.h"
 #include "console/parallel_search.h"
 #include "engine/search_run.h"
+#include "fuzz_draw.h"
 #include "reliability/mem_tree.h"
 #include "support/fake_shell.h"
 #include "support/temp_tree.h"
@@ -110,16 +112,11 @@ char* Exact(const std::string& text) {
     return block;
 }
 
-// One input in 64 runs with two threads, one in 64 with three, and one in
-// 128 with more workers than the tree has files.
-unsigned ThreadsFor(unsigned byte) {
-    switch (byte & 127) {
-    case 2: case 66: return 2;
-    case 3: case 67: return 3;
-    case 4: return 16;
-    default: return 1;
-    }
-}
+const unsigned kThreads[] = {1, 1, 2, 3, 16};
+enum {
+    THREADS_SHARE = 8,   // of 256 inputs, drawn to run with kThreads[byte % 5] threads
+    WHOLE_SHARE = 16,    // of 256, drawn to search the whole tree
+};
 
 // The recording shell's knobs and records, for a threaded run: lines are
 // written one at a time, the walk's yields counted on its own thread.
@@ -159,13 +156,15 @@ int ThreadStopped(void*) { return Stopping; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 5) return 0;
+    if (size < 4) return 0;
     unsigned options = data[0] | ((data[1] & 0x80) ? OPT_NESTED : 0);
     unsigned kind = data[1] & 7;
     long at = data[2];
-    unsigned threads = ThreadsFor(data[3]);
-    bool whole_tree = (data[4] & 0xF0) == 0xF0;   // one input in 16
-    size_t i = 5;
+    unsigned threads = 1;
+    if (FuzzDraw(data, size, 0) < THREADS_SHARE)
+        threads = kThreads[data[3] % (sizeof kThreads / sizeof *kThreads)];
+    bool whole_tree = FuzzDraw(data, size, 1) < WHOLE_SHARE;
+    size_t i = 4;
     std::string spec, expr;
     while (i < size && data[i] != 0) spec.push_back((char)data[i++]);
     i++;
