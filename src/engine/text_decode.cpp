@@ -64,8 +64,11 @@ inline int SixteenAscii(const unsigned char* p, unsigned char* out) {
         a = _mm_or_si128(_mm_slli_epi16(a, 8), _mm_srli_epi16(a, 8));
         b = _mm_or_si128(_mm_slli_epi16(b, 8), _mm_srli_epi16(b, 8));
     }
+    // Every unit below 0x80: the byte mask sees only each byte's top bit, so
+    // the units are compared whole (U+0100 has neither top bit set).
     const __m128i high = _mm_set1_epi16((short)0xFF80);
-    if (_mm_movemask_epi8(_mm_and_si128(_mm_or_si128(a, b), high)) != 0) return 0;
+    const __m128i wide = _mm_and_si128(_mm_or_si128(a, b), high);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, _mm_setzero_si128())) != 0xFFFF) return 0;
     _mm_storeu_si128((__m128i*)out, _mm_packus_epi16(a, b));
     return 1;
 }

@@ -85,6 +85,11 @@ TEST_F(TextEncodingTest, MarkedFilesAreSearchedAsTheirTextAndUnmarkedOnesAsBytes
         {"a UTF-8 mark and nothing else", kUtf8Mark, "*", OPT_LIST_NONMATCHING, {"t:  ** No match **"}},
         {"an ASCII word in UTF-16 is found", Utf16("PowerShell wrote this\n", 0), "wrote", 0,
          {"t:  [1]  PowerShell wrote this"}},
+        // U+0101 and U+4E00 have no byte of 0x80 or above, in sixteen units read at once.
+        {"characters past U+00FF among ASCII, LE", Utf16("0123456789\xC4\x81\xE4\xB8\x80" "abcdef\n", 0),
+         "<0123456789\xC4\x81\xE4\xB8\x80" "abc", 0, {"t:  [1]  0123456789\xC4\x81\xE4\xB8\x80" "abcdef"}},
+        {"characters past U+00FF among ASCII, BE", Utf16("\xE4\xB8\x80" "0123456789abcdefgh\n", 1),
+         "<\xE4\xB8\x80" "0123", 0, {"t:  [1]  \xE4\xB8\x80" "0123456789abcdefgh"}},
         {"Latin-1 without a mark stays bytes", "caf\xE9\n", "caf\xE9", 0, {"t:  [1]  caf\xE9"}},
         // Raw bytes: the marks are text, and UTF-16 is bytes with NULs between.
         {"raw: a UTF-8 mark is in line 1", kUtf8Mark + kCafe + "\n", "<" + kCafe, OPT_RAW_BYTES | OPT_LIST_NONMATCHING,
