@@ -66,12 +66,29 @@ static void TakeEntry(PlatFind* find) {
     find->entry.name[FIND_RECORD_NAME_SIZE - 1] = '\0';
 }
 
+// Whether `pattern` enumerates a whole directory below a root ("dir\*.*",
+// not "*.*", "\*.*" or "d:\*.*"). Such a directory holds "." and ".." at
+// the least, which the find services return when asked for directories.
+static int EnumeratesSubdirectory(const char* pattern) {
+    unsigned length = (unsigned)strlen(pattern);
+    unsigned all = (unsigned)sizeof(ALL_FILES_PATTERN) - 1;
+    if (length <= all + 1 || strcmp(pattern + length - all, ALL_FILES_PATTERN) != 0) return 0;
+    unsigned prefix = length - all;   // the directory's text, its separator included
+    if (pattern[prefix - 1] != '\\') return 0;
+    if (prefix == 1 || (prefix == 3 && pattern[1] == ':')) return 0;
+    return 1;
+}
+
 static int FindFirst16(const char* pattern, PlatFind* find) {
     find->handle = 0;
     find->position = 0;
     SetTransferArea(find);
     DosCall r = {DOS_FIND_FIRST, 0, FIND_ALL_ATTRIBUTES, NearOffset(pattern), 0, 0};
     int rc = CallDos(&r);
+    // "No more files" at once from a directory that has "." and ".." is the
+    // answer of a system that may not read it (so Wine answers a folder the
+    // user may not list): a refusal, not an end.
+    if (rc == PLAT_NO_MORE_FILES && EnumeratesSubdirectory(pattern)) rc = PLAT_ACCESS_DENIED;
     if (rc) return Failed(rc);
     find->position = 1;
     TakeEntry(find);

@@ -499,6 +499,29 @@ TEST_F(Trawlex16, SameLinesAsThe32BitEdition) {
     }
 }
 
+// A folder the user may not list, and a file the user may not read, beside
+// readable ones: both editions show the folder as one Unavailable line, as
+// they show the file, and search on to the end. scripts/wine-run-plain makes
+// the tree and runs this test as a plain user (root reads everything).
+TEST_F(Trawlex16, AFolderThatCannotBeListedIsALineAndTheSearchGoesOn) {
+    const char* refused = getenv("TRAWLEX_REFUSED_DIR");
+    if (!refused) GTEST_SKIP() << "no refused tree: run through scripts/wine-run-plain";
+    const std::vector<std::string> want = {"A.TXT:  hello", "CLOSED:  ** Unavailable **",
+                                           "NOREAD.TXT:  ** Unavailable **", "Z\\C.TXT:  hello"};
+    struct Edition {
+        const char* program;
+        const char* caption;
+    } editions[] = {{TRAWLEX32_PATH, kMainCaption32}, {TRAWLEX16_PATH, kMainCaption}};
+    for (const Edition& e : editions) {
+        SCOPED_TRACE(e.program);
+        std::string status;
+        std::vector<std::string> lines = Search("/S hello *.*", refused, &status, e.program, e.caption);
+        Finish();
+        EXPECT_EQ(Sorted(lines), want);
+        EXPECT_EQ(status, "Completed  (2 files found)");
+    }
+}
+
 // Stop during a run: a second Search command queued behind the first reaches
 // the window inside the run (the run's state is entered before its first
 // drain), and the run ends at its next yield with its terminated line.

@@ -201,6 +201,28 @@ TEST_F(WalkTest, NamesThatDifferOnlyInCaseComeInByteOrder) {
 }
 #endif
 
+#if !defined(TRAWLEX_POSIX) && !defined(TRAWLEX_PROFILE_16)
+// NUL, CON, COM1, AUX and a name such as nul.txt open a device in every
+// directory; the system even lists them as files. Such a device is never
+// read (a serial port would wait for data): it is unavailable, and the
+// failure says what it is, whichever the system answers first.
+TEST_F(WalkTest, DeviceNamesAreNeverRead) {
+    for (const char* name : {"NUL", "nul.txt", "COM1", "AUX", "CON"}) {
+        SCOPED_TRACE(name);
+        SearchResult r = Search(name, "x", OPT_LIST_NONMATCHING);
+        EXPECT_EQ(r.rc, 0);
+        // The system may give the device's own name for the one asked ("nul" for nul.txt).
+        ASSERT_EQ(r.lines.size(), 1u);
+        const std::string suffix = ":  ** Unavailable **";
+        EXPECT_EQ(r.lines[0].substr(r.lines[0].size() - suffix.size()), suffix) << r.lines[0];
+        ASSERT_EQ(Shell().failures.size(), 1u);
+        int failure = Shell().failures[0].failure;
+        EXPECT_TRUE(failure == FAIL_CHANGED || failure == FAIL_OPEN) << failure;
+        EXPECT_EQ(r.tally.reads, 0);
+    }
+}
+#endif
+
 TEST_F(WalkTest, PathsAndLabelsAreFittedToTheirWidths) {
     // Paths of 78 and 79 characters: whole, and the first 32, "...." and the last 43.
     const std::string dir(40, 'd');

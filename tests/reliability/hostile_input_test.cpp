@@ -6,6 +6,7 @@
 // texts. Every run must also give back all it took.
 #include <stdio.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "support/temp_tree.h"
 
 #if defined(TRAWLEX_POSIX)
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -342,6 +345,65 @@ TEST_F(InFixtureDir, SpecialFilesAreNeverOpened) {
         }
     }
     close(sock);
+}
+
+// An entry listed as a plain file may be something else when it is opened: a
+// FIFO (whose open would wait for a writer for ever), a link to a device that
+// never ends, a directory. The layer opens without waiting and reads only a
+// plain file: the search goes on, the entry is unavailable and its failure
+// says that it changed. A hang ends the process at the alarm.
+TEST_F(InFixtureDir, AnEntryThatChangesBeforeItsOpenIsNeitherWaitedForNorRead) {
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string&)> turn;
+        int reason;
+    } cases[] = {
+        {"a FIFO", [](const std::string& p) { return mkfifo(p.c_str(), 0644) == 0; }, 0},
+        {"a link to /dev/zero", [](const std::string& p) { return symlink("/dev/zero", p.c_str()) == 0; }, 0},
+        {"a directory", [](const std::string& p) { return mkdir(p.c_str(), 0755) == 0; }, EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree.File("d/a.txt", "needle\n");
+        tree.File("d/b.txt", "needle\n");
+        tree.File("d/c.txt", "needle\n");
+        const std::string changing = tree.Path("d/b.txt");
+        Knobs knobs;
+        knobs.failures_go_on = true;
+        knobs.faults.before_open = [&](const char* path) {
+            if (std::string(path) != "d/b.txt") return;
+            unlink(changing.c_str());
+            ASSERT_TRUE(c.turn(changing));
+        };
+        alarm(30);
+        SearchResult run = Search("d", "needle", 0, knobs);
+        alarm(0);
+        EXPECT_EQ(run.rc, 0);
+        EXPECT_EQ(run.lines, (std::vector<std::string>{
+                                 "d/a.txt:  needle", "d/b.txt:  ** Unavailable **",
+                                 "! failure " + std::to_string(FAIL_CHANGED) + " \"d/b.txt\" reason " +
+                                     std::to_string(c.reason),
+                                 "d/c.txt:  needle"}));
+        unlink(changing.c_str());
+        rmdir(changing.c_str());
+    }
+}
+
+// A file of the kernel's that has nothing to give yet (/proc/kmsg) fails its
+// read at once instead of waiting: a pipe without data stands in for it, so
+// that no test reads the kernel's log.
+TEST(PosixLayer, AReadThatWouldWaitFailsAtOnce) {
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
+    char buffer[16];
+    unsigned got = 99;
+    alarm(30);
+    EXPECT_EQ(Platform->read((PlatFile)ends[0], buffer, sizeof buffer, &got), PLAT_FAILED);
+    alarm(0);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(Platform->last_error(), EAGAIN);
+    close(ends[0]);
+    close(ends[1]);
 }
 
 #else

@@ -124,6 +124,7 @@ int FaultOpenRead(const char* path, PlatFile* file) {
             return Plan.open_reason;
         }
     }
+    if (Plan.before_open) Plan.before_open(path);
     int reason = Real->open_read(path, file);
     Hold hold(Books);
     if (reason == PLAT_OK) {

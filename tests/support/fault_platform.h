@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct PlatformFaults {
     long fail_open = 0;
     int open_reason = PLAT_ACCESS_DENIED;
     std::string fail_open_path;   // every open of this path fails with open_reason
+    // Runs before each open reaches the real layer, with the path: a test
+    // changes the entry there, between the walk's listing and the open.
+    std::function<void(const char*)> before_open;
     long fail_read = 0;
     std::string fail_read_path;   // every read of a file opened from this path fails
     long fail_seek = 0;
