@@ -66,9 +66,10 @@ static void TakeEntry(PlatFind* find) {
     find->entry.name[FIND_RECORD_NAME_SIZE - 1] = '\0';
 }
 
-// Whether `pattern` enumerates a whole directory below a root ("dir\*.*",
-// not "*.*", "\*.*" or "d:\*.*"). Such a directory holds "." and ".." at
-// the least, which the find services return when asked for directories.
+// Whether `pattern` enumerates the whole of an existing directory below a
+// root ("dir\*.*", not "*.*", "\*.*" or "d:\*.*"). Such a directory holds
+// "." and ".." at the least, which the find services return when asked for
+// directories; the system answers a missing one as it answers an empty one.
 static int EnumeratesSubdirectory(const char* pattern) {
     unsigned length = (unsigned)strlen(pattern);
     unsigned all = (unsigned)sizeof(ALL_FILES_PATTERN) - 1;
@@ -76,7 +77,12 @@ static int EnumeratesSubdirectory(const char* pattern) {
     unsigned prefix = length - all;   // the directory's text, its separator included
     if (pattern[prefix - 1] != '\\') return 0;
     if (prefix == 1 || (prefix == 3 && pattern[1] == ':')) return 0;
-    return 1;
+    char dir[WALK_PATH_SIZE];
+    if (prefix > sizeof dir) return 0;
+    memcpy(dir, pattern, prefix - 1);
+    dir[prefix - 1] = '\0';
+    DosCall r = {DOS_GET_ATTRIBUTES, 0, 0, NearOffset(dir), 0, 0};
+    return CallDos(&r) == 0 && (r.cx & ATTR_DIRECTORY) != 0;
 }
 
 static int FindFirst16(const char* pattern, PlatFind* find) {

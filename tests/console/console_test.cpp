@@ -148,6 +148,36 @@ TEST_F(ConsoleTest, FilesWithAByteOrderMarkAreSearchedAsTheirText) {
     }
 }
 
+// A FIFO or a device named on the command line is no file to search: it is
+// unavailable and the message says why; nothing waits for a writer or reads
+// for ever, with one thread or with several.
+TEST_F(ConsoleTest, SpecialFilesNamedDirectlyAreUnavailableAndSayWhy) {
+    ASSERT_TRUE(tree.Fifo("pipe"));
+    tree.File("a.txt", "needle\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string out, err;
+    } cases[] = {
+        {{"needle", "pipe", "a.txt"}, "pipe:  ** Unavailable **\na.txt:  needle\n",
+         "Cannot search \"pipe\": not a regular file\nCompleted  (1 file found)\n"},
+        {{"needle", "/dev/zero"}, "/dev/zero:  ** Unavailable **\n",
+         "Cannot search \"/dev/zero\": not a regular file\nCompleted  (0 files found)\n"},
+        {{"-f", "pipe"}, "pipe:  ** Unavailable **\n",
+         "Cannot search \"pipe\": not a regular file\nCompleted  (0 files found)\n"},
+    };
+    for (const Case& c : cases) {
+        for (const char* threads : {"-j1", "-j4"}) {
+            std::vector<std::string> args = c.args;
+            args.insert(args.begin(), threads);
+            SCOPED_TRACE(std::string(threads) + " " + c.args[1]);
+            Outcome r = RunProgram(args, Here());
+            EXPECT_EQ(r.out, c.out);
+            EXPECT_EQ(r.err, c.err);
+            EXPECT_EQ(r.exitCode, 2);
+        }
+    }
+}
+
 // What a disk may hold, searched by the program itself: a line of 1 MiB, a
 // file of LFs only, CR-only lines, an empty file, NUL and high bytes, no final
 // LF, and beside them a FIFO, a socket, a device node and a link back up. The
