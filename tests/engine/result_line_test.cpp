@@ -47,6 +47,8 @@ TEST(ResultLine, EveryKindFittedAndWhole) {
         // The markers are fitted with the path, into the same 79 characters.
         {RESULT_NO_MATCH, 1, "/very/long/directory/name/that/g....e/width/of/a/line/file.txt:  ** No match **"},
         {RESULT_NOT_FOUND, 1, "/very/long/directory/name/that/g..../width/of/a/line/file.txt:  ** Not found **"},
+        // A folder that could not be listed: its line is the Unavailable line.
+        {RESULT_FAILURE, 1, "/very/long/directory/name/that/g....idth/of/a/line/file.txt:  ** Unavailable **"},
         {RESULT_TERMINATED, 1, "** Terminated **"},
         {RESULT_CURRENT_FILE, 1, "/very/long/direc....h/of/a/line/file.txt"},
         {RESULT_MATCH, 0, ":  [42]  say hello"},
