@@ -92,6 +92,15 @@ BOOL GetSaveFileName(OPENFILENAME* dialog);
 // the system's data) that WM_GETMINMAXINFO points at.
 void SetMinimumTrackSize(LPARAM minMaxInfo, int width, int height);
 
+// Waits `ms` milliseconds. 16-bit Windows has no call that waits a time:
+// the tick count is watched. Only a host that runs other programs beside
+// this one (as a 32-bit system does) lets them run meanwhile.
+inline void PauseBriefly(unsigned ms) {
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+    }
+}
+
 // The 32-bit extent call over the 16-bit one, which answers in one word each.
 inline BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int length, SIZE* size) {
     DWORD extent = GetTextExtent(dc, text, (int16_t)length);

@@ -5,6 +5,19 @@
 
 namespace {
 
+// Another program (a clipboard viewer, the host's bridge to its own
+// clipboard) may hold the clipboard for a moment: a copy tries again for a
+// short while before it gives up.
+enum { CLIPBOARD_TRIES = 25, CLIPBOARD_RETRY_MS = 20 };
+
+int OpenTheClipboard(HWND owner) {
+    for (int i = 0; i < CLIPBOARD_TRIES; i++) {
+        if (OpenClipboard(owner)) return 1;
+        PauseBriefly(CLIPBOARD_RETRY_MS);
+    }
+    return 0;
+}
+
 // Hands the block over as `format`; 1 when the clipboard took it.
 int Hand(LargeBlock* block, UINT format) {
     HGLOBAL handle = LargeBlockHandOver(block);
@@ -17,7 +30,7 @@ int Hand(LargeBlock* block, UINT format) {
 }  // namespace
 
 int PutClipboardText(HWND owner, LargeBlock* block, LargeBlock* unicode) {
-    if (!OpenClipboard(owner)) {
+    if (!OpenTheClipboard(owner)) {
         LargeBlockFree(block);
         if (unicode) LargeBlockFree(unicode);
         return 0;

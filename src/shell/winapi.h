@@ -16,6 +16,9 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
+// Waits `ms` milliseconds without taking the processor.
+inline void PauseBriefly(unsigned ms) { Sleep(ms); }
+
 // The smallest size the user may drag a window to, in the record that
 // WM_GETMINMAXINFO points at.
 inline void SetMinimumTrackSize(LPARAM minMaxInfo, int width, int height) {

@@ -519,6 +519,30 @@ TEST_F(ResultActions, ANonAsciiExpressionFindsItsWordInAnsiUtf8AndUtf16Files) {
     }
 }
 
+// Another program that holds the clipboard a moment (here another thread)
+// delays the copy; it is not lost.
+DWORD WINAPI HoldClipboard(void* opened) {
+    if (!OpenClipboard(NULL)) return 1;
+    SetEvent((HANDLE)opened);
+    Sleep(200);
+    CloseClipboard();
+    return 0;
+}
+
+TEST_F(ResultActions, CopyWaitsForAClipboardHeldAMoment) {
+    OpenWindow();
+    Search("hit.trxopen", "hello");
+    HANDLE opened = CreateEventA(NULL, TRUE, FALSE, NULL);
+    HANDLE holder = CreateThread(NULL, 0, HoldClipboard, opened, 0, NULL);
+    ASSERT_EQ(WaitForSingleObject(opened, 5000), WAIT_OBJECT_0);
+    Select(0);
+    PressCtrlC();
+    WaitForSingleObject(holder, 5000);
+    CloseHandle(holder);
+    CloseHandle(opened);
+    EXPECT_EQ(ClipboardText(), "hit.trxopen:  hello one");
+}
+
 TEST_F(ResultActions, DuringASearchOpenAndCopiesWorkAndTheListStaysWhole) {
     for (int i = 0; i < 5; i++) tree_.File("many/f" + std::to_string(i) + ".trxopen", "hello\n");
     OpenWindow();
