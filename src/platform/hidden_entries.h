@@ -11,7 +11,12 @@ enum {
     HIDDEN_NONE            // no entry is hidden
 };
 
-// Set before a run, by the thread that runs it.
+// Set before a run, by the thread that runs it (before any read-ahead
+// thread starts, since those read it too).
 void SetHiddenEntries(int which);
+
+// Whether an entry of this name, come across in a listing, is hidden: the
+// one rule for the layer's attributes and for what the read-ahead reads.
+int IsHiddenName(const char* name);
 
 #endif

@@ -219,10 +219,7 @@ void PosixRelease(void* block) { free(block); }
 
 int HiddenWhich = HIDDEN_ALL;   // SetHiddenEntries
 
-// A name beginning with a dot is hidden, as the layer's header says.
-unsigned HiddenBit(const char* name) {
-    return name[0] == '.' && !IsSelfOrParent(name) && HiddenWhich != HIDDEN_NONE ? ATTR_HIDDEN : 0;
-}
+unsigned HiddenBit(const char* name) { return IsHiddenName(name) ? ATTR_HIDDEN : 0; }
 
 // What the entry `name`, of the type in `target`, is to the walk.
 unsigned AttributesFromStat(const struct stat* target, const char* name) {
@@ -583,3 +580,8 @@ void EndThreadOpens() {
 }
 
 void SetHiddenEntries(int which) { HiddenWhich = which; }
+
+// A name beginning with a dot is hidden, as the layer's header says.
+int IsHiddenName(const char* name) {
+    return name[0] == '.' && !IsSelfOrParent(name) && HiddenWhich != HIDDEN_NONE;
+}

@@ -34,6 +34,7 @@
 
 #include <atomic>
 
+#include "platform/hidden_entries.h"
 #include "platform/name_list.h"
 #include "platform/platform.h"
 #include "platform/posix_threads.h"
@@ -215,7 +216,7 @@ void AdvanceLeast() {
 // will enter and a slot can hold. Only a directory's own note of its type
 // counts: what it leaves unknown, the walk looks at and reads itself.
 int ReadsAhead(const char* name, unsigned length, unsigned prefixLength) {
-    return (unsigned char)name[-1] == DT_DIR && name[0] != '.' &&
+    return (unsigned char)name[-1] == DT_DIR && !IsHiddenName(name) &&
            prefixLength + length + 2 <= AHEAD_TEXT_SIZE;
 }
 
