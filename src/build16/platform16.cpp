@@ -175,6 +175,7 @@ static void Close16(PlatFile file) {
 static const PlatformLayer Dos16Layer = {
     Take16,          Release16, FindFirst16, FindNext16, FindClose16, GetAttributes16,
     OpenRead16,      Read16,    Seek16,      Close16,     LastError16,
+    0,
 };
 
 const PlatformLayer* Platform = &Dos16Layer;

@@ -54,6 +54,14 @@ struct PlatFind {
 
 typedef intptr_t PlatFile;
 
+// What a layer is, beyond its calls (PlatformLayer.traits).
+enum {
+    // take and release are the C library's malloc and free: a block another
+    // thread took from the C heap may be handed over as one of the layer's
+    // own. Never so for a layer wrapped around another, which counts its blocks.
+    PLAT_HEAP_BLOCKS = 0x01
+};
+
 struct PlatformLayer {
     void* (*take)(unsigned size);                        // null when none is available
     void (*release)(void* block);
@@ -71,6 +79,7 @@ struct PlatformLayer {
     // The system's own number (errno, GetLastError, the DOS error) for the
     // last call of this thread that failed; 0 when the layer cannot tell.
     int (*last_error)(void);
+    unsigned traits;   // PLAT_HEAP_BLOCKS ...
 };
 
 extern const PlatformLayer* Platform;

@@ -39,8 +39,6 @@
 
 namespace {
 
-extern const PlatformLayer PosixLayer;
-
 // Local text for building "directory/name" when an entry is examined.
 enum { LOCAL_PATH_SIZE = 4096 };
 
@@ -292,12 +290,12 @@ void SetListEntry(PlatFind* find) {
 }
 
 // The listing a reader read ahead, as a block of the layer in use: the
-// reader's own when that is this one, else a copy taken through the layer
-// that wraps it, which counts its blocks. PLAT_OK or PLAT_NO_MEMORY; the
-// reader's listing is given over either way.
+// reader's own when that layer's blocks are the C heap's, else a copy taken
+// through it (a layer wrapped around this one, which counts its blocks).
+// PLAT_OK or PLAT_NO_MEMORY; the reader's listing is given over either way.
 int AdoptAheadList(NameList* ahead, NameList** out) {
     *out = ahead;
-    if (Platform == &PosixLayer) return PLAT_OK;
+    if (Platform->traits & PLAT_HEAP_BLOCKS) return PLAT_OK;
     unsigned bytes = ListBytes(ahead);
     *out = (NameList*)Platform->take(bytes);
     if (*out) {
@@ -566,7 +564,7 @@ void PosixClose(PlatFile file) {
 const PlatformLayer PosixLayer = {
     PosixTake,       PosixRelease,       PosixFindFirst, PosixFindNext, PosixFindClose,
     PosixGetAttributes, PosixOpenRead,   PosixRead,      PosixSeek,     PosixClose,
-    LastError,
+    LastError,          PLAT_HEAP_BLOCKS,
 };
 
 }  // namespace

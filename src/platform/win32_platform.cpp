@@ -126,7 +126,7 @@ int Win32LastError() { return (int)LastFailure; }
 const PlatformLayer Win32Layer = {
     Win32Take,          Win32Release,  Win32FindFirst, Win32FindNext, Win32FindClose,
     Win32GetAttributes, Win32OpenRead, Win32Read,      Win32Seek,     Win32Close,
-    Win32LastError,
+    Win32LastError,     0,
 };
 
 }  // namespace

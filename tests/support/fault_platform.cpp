@@ -193,7 +193,7 @@ int FaultLastError() { return Planted ? PlantedError : Real->last_error(); }
 const PlatformLayer FaultLayer = {
     FaultTake,          FaultRelease,  FaultFindFirst, FaultFindNext, FaultFindClose,
     FaultGetAttributes, FaultOpenRead, FaultRead,      FaultSeek,     FaultClose,
-    FaultLastError,
+    FaultLastError,     0,
 };
 
 }  // namespace
