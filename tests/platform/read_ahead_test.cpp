@@ -1,79 +1,122 @@
-// The POSIX layer's directory read-ahead: a walk with readers beside it gets
-// exactly the listings it gets without them, whichever way it goes through
-// the tree (into every subdirectory, past some, into another tree, back over
-// the same one); the readers serve most of them when they have time to; and
-// once they stop, every block and descriptor is given back.
+// The POSIX layer's directory read-ahead: the engine's own walk, with readers
+// beside it, gets exactly the listings it gets without them, whichever way it
+// goes through the tree (into every subdirectory, past some, into another
+// tree, back over the same one); the readers serve most of them when they
+// have time to; and once they stop, every block and descriptor is given back.
 #include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "common/edition.h"
+#include "common/trawlex.h"
+#include "engine/search_run.h"
 #include "platform/platform.h"
 #include "platform/read_ahead.h"
+#include "support/fake_shell.h"
 #include "support/fault_platform.h"
 #include "support/temp_tree.h"
 
 namespace {
 
-// One directory as the walk saw it: both passes' entries, the blocks its
-// first pass took (when the counting layer is in place), and the size of the
-// block that holds its listing.
+// One enumeration as the walk saw it: its entries, and for a directory's
+// first pass the blocks it took (when the counting layer is in place) and
+// the size of the block that holds its listing.
 struct Visit {
-    std::string dir;
+    std::string pattern;
+    bool first = false;   // the first of the directory's passes in a row
     int reason = PLAT_OK;
-    std::vector<std::string> files, dirs;
+    std::vector<std::pair<std::string, unsigned>> entries;
     std::vector<unsigned> takes;
     size_t block = 0;
     bool operator==(const Visit& o) const {
-        return dir == o.dir && reason == o.reason && files == o.files && dirs == o.dirs;
+        return pattern == o.pattern && first == o.first && reason == o.reason && entries == o.entries;
     }
 };
 
-// Decides whether the walk enters a subdirectory it lists.
-typedef std::function<bool(const std::string& path)> Enter;
+// A layer of the test's own around the one in use, which records every
+// enumeration the walk makes, pauses before each directory it comes to (for
+// the scans), and may make the walk pass some subdirectories by: it marks
+// them as system entries, as it marks a link, while the readers, which read
+// what the system says, read them ahead all the same. Its blocks are the
+// inner layer's, so it says of them what that layer says.
+struct Recorder {
+    const PlatformLayer* inner = nullptr;
+    useconds_t pause = 0;
+    bool passSome = false;
+    std::vector<Visit> visits;
+    std::map<PlatFind*, size_t> open;   // an open enumeration's visit
+    std::string last;                   // the pattern of the last enumeration started
+};
+Recorder Rec;
 
-// The engine's way through a tree: a pass for the files, a second pass over
-// the same directory for its subdirectories, each entered before the next is
-// listed, hidden and system entries left out. `pause` stands for the scans.
-void Walk(const std::string& dir, const Enter& enter, useconds_t pause, std::vector<Visit>* out) {
-    usleep(pause);
-    std::string pattern = dir + ALL_FILES_PATTERN;
-    Visit visit;
-    visit.dir = dir;
-    PlatFind find;
-    const size_t before = Counts().take_sizes.size();
-    visit.reason = Platform->find_first(pattern.c_str(), &find);
-    visit.takes.assign(Counts().take_sizes.begin() + before, Counts().take_sizes.end());
-    if (visit.reason == PLAT_OK) {
-        if (find.handle) visit.block = malloc_usable_size(find.handle);
-        do {
-            if (!(find.entry.attributes & (ATTR_DIRECTORY | ATTR_HIDDEN | ATTR_SYSTEM)))
-                visit.files.push_back(find.entry.name);
-        } while (Platform->find_next(&find) == PLAT_OK);
-        Platform->find_close(&find);
-    }
-    const bool listed = visit.reason == PLAT_OK && Platform->find_first(pattern.c_str(), &find) == PLAT_OK;
-    if (listed) {
-        do {
-            unsigned a = find.entry.attributes;
-            if ((a & ATTR_DIRECTORY) && !(a & (ATTR_HIDDEN | ATTR_SYSTEM)))
-                visit.dirs.push_back(find.entry.name);
-        } while (Platform->find_next(&find) == PLAT_OK);
-    }
-    out->push_back(visit);
-    // Entered while the second pass is still open, as the engine does.
-    for (const std::string& name : visit.dirs) {
-        std::string path = dir + name + PATH_SEPARATOR_TEXT;
-        if (enter(path)) Walk(path, enter, pause, out);
-    }
-    if (listed) Platform->find_close(&find);
+// Subdirectories whose name holds a "c" either way are passed by, with all below them.
+void Mark(PlatFind* find, Visit* visit) {
+    PlatDirEntry* entry = &find->entry;
+    if (Rec.passSome && (entry->attributes & ATTR_DIRECTORY) &&
+        std::string(entry->name).find_first_of("cC") != std::string::npos)
+        entry->attributes |= ATTR_SYSTEM;
+    visit->entries.emplace_back(entry->name, entry->attributes);
 }
+
+void* RecTake(unsigned size) { return Rec.inner->take(size); }
+void RecRelease(void* block) { Rec.inner->release(block); }
+int RecFindFirst(const char* pattern, PlatFind* find) {
+    Visit visit;
+    visit.pattern = pattern;
+    visit.first = visit.pattern != Rec.last;
+    Rec.last = visit.pattern;
+    if (visit.first) usleep(Rec.pause);
+    const size_t before = Counts().take_sizes.size();
+    visit.reason = Rec.inner->find_first(pattern, find);
+    if (visit.first) {
+        visit.takes.assign(Counts().take_sizes.begin() + before, Counts().take_sizes.end());
+        if (visit.reason == PLAT_OK && find->handle) visit.block = malloc_usable_size(find->handle);
+    }
+    if (visit.reason == PLAT_OK) Mark(find, &visit);
+    Rec.visits.push_back(visit);
+    if (visit.reason == PLAT_OK) Rec.open[find] = Rec.visits.size() - 1;
+    return visit.reason;
+}
+int RecFindNext(PlatFind* find) {
+    int reason = Rec.inner->find_next(find);
+    if (reason == PLAT_OK) Mark(find, &Rec.visits[Rec.open.at(find)]);
+    return reason;
+}
+void RecFindClose(PlatFind* find) {
+    Rec.open.erase(find);
+    Rec.inner->find_close(find);
+}
+int RecGetAttributes(const char* path, unsigned* attributes) {
+    return Rec.inner->get_attributes(path, attributes);
+}
+int RecOpenRead(const char* path, PlatFile* file) { return Rec.inner->open_read(path, file); }
+int RecRead(PlatFile file, void* buffer, unsigned size, unsigned* got) {
+    return Rec.inner->read(file, buffer, size, got);
+}
+int RecSeek(PlatFile file, uint32_t offset) { return Rec.inner->seek(file, offset); }
+void RecClose(PlatFile file) { Rec.inner->close(file); }
+int RecLastError() { return Rec.inner->last_error(); }
+
+PlatformLayer RecordingLayer = {RecTake,          RecRelease,  RecFindFirst, RecFindNext,
+                                RecFindClose,     RecGetAttributes, RecOpenRead, RecRead,
+                                RecSeek,          RecClose,    RecLastError,  0};
+
+struct ScopedRecorder {
+    ScopedRecorder() {
+        Rec.inner = Platform;
+        RecordingLayer.traits = Platform->traits;
+        Platform = &RecordingLayer;
+    }
+    ~ScopedRecorder() { Platform = Rec.inner; }
+    ScopedRecorder(const ScopedRecorder&) = delete;
+    ScopedRecorder& operator=(const ScopedRecorder&) = delete;
+};
 
 // Names whose order folded differs from their order raw ("B" < "_u" < "a"
 // raw, "a" < "B" < "_u" folded), three levels of them, a hidden directory
@@ -111,47 +154,60 @@ TempTree* ReadAhead::tree = nullptr;
 
 const std::atomic<unsigned> Settled{0};   // no other thread copies the descriptor table
 
-bool EnterAll(const std::string&) { return true; }
-// Passes by every subdirectory whose name holds a "c" either way, with all below it.
-bool EnterSome(const std::string& path) {
-    size_t at = path.find_last_of(PATH_SEPARATOR, path.size() - 2);
-    return path.find_first_of("cC", at) == std::string::npos;
-}
-
 struct Route {
     const char* what;
-    std::vector<std::pair<std::string, Enter>> walks;   // one after the other, each from its top
+    std::vector<std::string> tops;   // walked one after the other, each with all below it
+    bool passSome;
 };
-
-// Whether `dir` is where one of the route's walks starts.
-bool IsTop(const Route& route, const std::string& dir) {
-    for (const auto& walk : route.walks) {
-        if (walk.first == dir) return true;
-    }
-    return false;
-}
 
 // Microseconds the walk waits before each directory, in turn, while the
 // readers serve fewer than half of them.
 const useconds_t kPauses[] = {300, 3000, 30000};
 
+// The engine's walk of the route's trees, listing every file; what it saw
+// of each enumeration.
 std::vector<Visit> Follow(const Route& route, useconds_t pause) {
-    std::vector<Visit> visits;
-    for (const auto& walk : route.walks) Walk(walk.first, walk.second, pause, &visits);
-    return visits;
+    Rec.visits.clear();
+    Rec.open.clear();
+    Rec.last.clear();
+    Rec.pause = pause;
+    Rec.passSome = route.passSome;
+    std::vector<std::string> texts;
+    for (const std::string& top : route.tops) texts.push_back(top + ALL_FILES_PATTERN);
+    std::vector<SpecValue> values;
+    for (const std::string& text : texts) values.push_back({text.c_str(), 0, 0});
+    ResetShell();
+    uint32_t count = 0;
+    char errorText[ERROR_TEXT_SIZE] = "";
+    int rc = RunSearchValues(values.data(), (int)values.size(), "", (SearchOptions)OPT_SUBDIRS, &count,
+                             errorText);
+    EXPECT_EQ(rc, 0) << errorText;
+    EXPECT_GT(count, 0u);
+    EXPECT_TRUE(Rec.open.empty());
+    return Rec.visits;
+}
+
+// Whether the visit is a directory's first pass below the route's tops,
+// where a listing may come read ahead.
+bool BelowTop(const Route& route, const Visit& visit) {
+    if (!visit.first) return false;
+    for (const std::string& top : route.tops) {
+        if (visit.pattern == top + ALL_FILES_PATTERN) return false;
+    }
+    return true;
 }
 
 TEST_F(ReadAhead, TheWalkGetsTheListingsItGetsWithoutItAndTheReadersServeMost) {
     const std::vector<Route> routes = {
-        {"every subdirectory", {{Top("one"), EnterAll}}},
-        {"some passed by", {{Top("one"), EnterSome}}},
-        {"another tree, then the first again",
-         {{Top("one") + "B/", EnterAll}, {Top("two"), EnterAll}, {Top("one"), EnterSome}}},
+        {"every subdirectory", {Top("one")}, false},
+        {"some passed by", {Top("one")}, true},
+        {"another tree, then the first again", {Top("one") + "B/", Top("two"), Top("one")}, true},
     };
     for (const Route& route : routes) {
         SCOPED_TRACE(route.what);
         const int descriptors = OpenDescriptors();
         ScopedFaultPlatform counting;
+        ScopedRecorder recording;
         const std::vector<Visit> alone = Follow(route, 0);
         StartReadAhead(2, &Settled, 0);
         ASSERT_TRUE(ReadAheadRunning());
@@ -167,8 +223,8 @@ TEST_F(ReadAhead, TheWalkGetsTheListingsItGetsWithoutItAndTheReadersServeMost) {
             ASSERT_EQ(ahead.size(), alone.size());
             served = below = 0;
             for (size_t i = 0; i < alone.size(); i++) {
-                EXPECT_TRUE(ahead[i] == alone[i]) << ahead[i].dir;
-                if (IsTop(route, alone[i].dir)) continue;
+                EXPECT_TRUE(ahead[i] == alone[i]) << ahead[i].pattern;
+                if (!BelowTop(route, alone[i])) continue;
                 below++;
                 // A listing read ahead comes as one block of its own size,
                 // smaller than the one a reading starts with.
@@ -185,15 +241,17 @@ TEST_F(ReadAhead, TheWalkGetsTheListingsItGetsWithoutItAndTheReadersServeMost) {
     }
 }
 
-// Without a layer around it, the walk takes the readers' own blocks as they
-// are: every listing is held in a block as large as the walk's own reading of
-// it takes, where a copy would be no larger than the listing. The C library
-// may hand out a block up to one step of its own larger than asked (when
-// what is left of a free one is too small to split), so the sizes agree to
-// within that.
-TEST_F(ReadAhead, WithoutALayerAroundItTheWalkTakesTheReadersBlocks) {
+// Where the layer in use has the C heap's blocks, the walk takes the readers'
+// own blocks as they are: every listing is held in a block as large as the
+// walk's own reading of it takes, where a copy would be no larger than the
+// listing. The C library may hand out a block up to one step of its own
+// larger than asked (when what is left of a free one is too small to split),
+// so the sizes agree to within that.
+TEST_F(ReadAhead, OverTheHeapsOwnBlocksTheWalkTakesTheReadersBlocks) {
     const int descriptors = OpenDescriptors();
-    Route route = {"every subdirectory", {{Top("one"), EnterAll}}};
+    ScopedRecorder recording;
+    ASSERT_TRUE(Platform->traits & PLAT_HEAP_BLOCKS);
+    Route route = {"every subdirectory", {Top("one")}, false};
     const std::vector<Visit> alone = Follow(route, 0);
     StartReadAhead(2, &Settled, 0);
     const std::vector<Visit> ahead = Follow(route, kPauses[0]);
@@ -201,11 +259,11 @@ TEST_F(ReadAhead, WithoutALayerAroundItTheWalkTakesTheReadersBlocks) {
     EXPECT_TRUE(ahead == alone);
     ASSERT_EQ(ahead.size(), alone.size());
     for (size_t i = 0; i < alone.size(); i++) {
-        if (alone[i].reason != PLAT_OK) continue;
-        EXPECT_GT(alone[i].block, 0u) << alone[i].dir;
+        if (!alone[i].first || alone[i].reason != PLAT_OK) continue;
+        EXPECT_GT(alone[i].block, 0u) << alone[i].pattern;
         const size_t MALLOC_STEP = 32;
-        EXPECT_LT(ahead[i].block, alone[i].block + MALLOC_STEP) << ahead[i].dir;
-        EXPECT_LT(alone[i].block, ahead[i].block + MALLOC_STEP) << ahead[i].dir;
+        EXPECT_LT(ahead[i].block, alone[i].block + MALLOC_STEP) << ahead[i].pattern;
+        EXPECT_LT(alone[i].block, ahead[i].block + MALLOC_STEP) << ahead[i].pattern;
     }
     EXPECT_LE(OpenDescriptors(), descriptors + 1);
 }
