@@ -178,6 +178,21 @@ TEST_F(ConsoleTest, SpecialFilesNamedDirectlyAreUnavailableAndSayWhy) {
     }
 }
 
+// A file that fails its read is told with the system's reason and the
+// search goes on: the program's own /proc/self/mem, whose first page is
+// never mapped, fails with an input/output error.
+TEST_F(ConsoleTest, AReadErrorIsToldAndTheSearchGoesOn) {
+    if (access("/proc/self/mem", R_OK) != 0) GTEST_SKIP() << "no /proc/self/mem";
+    tree.File("a.txt", "needle\n");
+    for (const char* threads : {"-j1", "-j4"}) {
+        SCOPED_TRACE(threads);
+        Outcome r = RunProgram({threads, "needle", "/proc/self/mem", "a.txt"}, Here());
+        EXPECT_EQ(r.out, "a.txt:  needle\n");
+        EXPECT_EQ(r.err, "Read error \"/proc/self/mem\": Input/output error\nCompleted  (1 file found)\n");
+        EXPECT_EQ(r.exitCode, 2);
+    }
+}
+
 // What a disk may hold, searched by the program itself: a line of 1 MiB, a
 // file of LFs only, CR-only lines, an empty file, NUL and high bytes, no final
 // LF, and beside them a FIFO, a socket, a device node and a link back up. The
