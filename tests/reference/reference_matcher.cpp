@@ -494,6 +494,35 @@ std::vector<RefMatch> RefMatchLines(const RefPattern& pattern, const std::string
     return matches;
 }
 
+namespace {
+
+bool RefContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+size_t RefSequenceLength(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+// Where the well-formed UTF-8 character that `at` falls inside begins, within
+// ls..le; `at` itself when it begins one or the bytes are no such character.
+size_t RefCharacterStart(const std::string& t, size_t ls, size_t le, size_t at) {
+    if (at >= le || !RefContinuation((unsigned char)t[at])) return at;
+    for (size_t back = 1; back <= 3 && at >= ls + back; back++) {
+        size_t lead = at - back;
+        if (RefContinuation((unsigned char)t[lead])) continue;
+        size_t length = RefSequenceLength((unsigned char)t[lead]);
+        if (length <= back || lead + length > le) return at;
+        for (size_t k = 1; k < length; k++)
+            if (!RefContinuation((unsigned char)t[lead + k])) return at;
+        return lead;
+    }
+    return at;
+}
+
+}  // namespace
+
 std::string RefWindow(const std::string& s, const RefMatch& m) {
     const std::string* text = &s;
     size_t ls = m.line_start, le = m.line_end, ms = m.match_start, me = m.match_end;
@@ -520,9 +549,16 @@ std::string RefWindow(const std::string& s, const RefMatch& m) {
             if (le - start < w) start = le - w;
         }
         if (start + w > le) start = le - w;
-        shown = w;
+        size_t end = start + w;
+        if (EDITION_DECODES_TEXT) {
+            // A character cut by either edge is left out whole.
+            size_t lead = RefCharacterStart(*text, ls, le, start);
+            if (lead < start) start = lead + RefSequenceLength((unsigned char)(*text)[lead]);
+            end = RefCharacterStart(*text, ls, le, end);
+        }
+        shown = end - start;
         before = start > ls;
-        after = start + w < le;
+        after = end < le;
     }
     std::string body = text->substr(start, shown);
     if (real_lf && start + shown == le && !body.empty() && body.back() == '\r') body.pop_back();
