@@ -2,6 +2,8 @@
 
 #include "common/edition.h"
 
+#include <string.h>
+
 void OutBegin(OutText* out, char* buffer, unsigned size) {
     out->buffer = buffer;
     out->size = size;
@@ -16,7 +18,8 @@ void OutChars(OutText* out, const char* text, unsigned count) {
         count = room;
         out->cut = 1;
     }
-    for (unsigned i = 0; i < count; i++) out->buffer[out->length + i] = text[i];
+    // Every result line passes here a few times: the library's copy, not a byte loop.
+    memmove(out->buffer + out->length, text, count);
     out->length += count;
     out->buffer[out->length] = '\0';
 }
@@ -37,11 +40,7 @@ void OutUnsigned(OutText* out, uint32_t value) {
     OutChars(out, ordered, n);
 }
 
-unsigned TextLength(const char* text) {
-    unsigned n = 0;
-    while (text[n] != '\0') n++;
-    return n;
-}
+unsigned TextLength(const char* text) { return (unsigned)strlen(text); }
 
 int CopyText(char* dest, unsigned size, const char* source) {
     unsigned i = 0;
