@@ -196,25 +196,42 @@ unsigned SpareDescriptors() {
     return limit > open ? limit - open : 0;
 }
 
+void* ProbeOwnTable(void* own) {
+    *(int*)own = unshare(CLONE_FILES) == 0;
+    return 0;
+}
+
+// Whether a worker will have a descriptor table of its own: asked of a
+// thread that ends at once, since a system may refuse it (a sandbox's
+// filter); under ThreadSanitizer the workers share the table.
+int WorkersOwnTables() {
+#if defined(TRAWLEX_UNDER_TSAN)
+    return 0;
+#else
+    int own = 0;
+    pthread_t probe;
+    if (pthread_create(&probe, 0, ProbeOwnTable, &own) != 0) return 0;
+    pthread_join(probe, 0);
+    return own;
+#endif
+}
+
 // The workers the descriptors allow. Each worker's table is its own copy,
 // with room for its open file and the directory it opens deep files from
-// wherever the walk and the readers stand; a shared table (under
-// ThreadSanitizer) must also hold, at the most, the read-ahead's quarter of
-// the limit, the walk's eighth for the listings it holds, its kept listing
-// and the one it reads: what is left is the workers', two each.
+// wherever the walk and the readers stand; a shared table must also hold,
+// at the most, the read-ahead's quarter of the limit, the walk's eighth for
+// the listings it holds, its kept listing and the one it reads: what is left
+// is the workers', two each. Only a low limit is looked at so closely.
 unsigned WorkersAllowed(unsigned wanted) {
-#if defined(TRAWLEX_UNDER_TSAN)
     unsigned spare = SpareDescriptors();
     if (spare >= DESCRIPTORS_PLENTY) return wanted;
+    if (WorkersOwnTables()) return spare > 0 ? wanted : 0;
     struct rlimit files;
     getrlimit(RLIMIT_NOFILE, &files);
     unsigned limit = (unsigned)files.rlim_cur;
     unsigned walk = limit / 4 + (limit / 8 > 0 ? limit / 8 : 1) + 2;
     unsigned room = spare > walk ? (spare - walk) / 2 : 0;
     return room < wanted ? room : wanted;
-#else
-    return SpareDescriptors() > 0 ? wanted : 0;
-#endif
 }
 
 // Threads that read directories ahead of the walk, beside `threads` that

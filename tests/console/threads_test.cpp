@@ -156,20 +156,29 @@ TEST_F(ThreadsTest, RefusedEntriesAreToldAndTheSearchGoesOn) {
 // Under a low descriptor limit the search adapts, so that threads never
 // fail where one thread succeeds, and one thread gives what it gives
 // without a limit: a listing's descriptor is kept only while one is spare.
+// Also where the system refuses the workers tables of their own, so that
+// they share the walk's.
 TEST_F(ThreadsTest, LowDescriptorLimitsGiveTheOutputOfNoLimit) {
     MakeSearchTree(tree, "t", 6);
     const std::vector<std::string> args = {"-s", "-a", "-n", "e", "t"};
     Outcome free = RunProgram(With(args, "-j1"), Here());
     ASSERT_FALSE(free.out.empty());
-    for (long limit : {8L, 10L, 12L, 16L, 24L, 32L, 64L}) {
-        SCOPED_TRACE("limit " + std::to_string(limit));
-        RunSetup low = Here();
-        low.descriptorLimit = limit;
-        Outcome one = RunProgram(With(args, "-j1"), low);
-        EXPECT_EQ(one, free);
-        ExpectAsOneThread(args, low);
-        Outcome ten = RunProgram(With(args, "-j10"), low);
-        EXPECT_EQ(ten, free);
+    std::vector<std::vector<std::string>> systems = {{}};
+#if defined(TRAWLEX_REFUSE_UNSHARE)
+    systems.push_back({std::string("LD_PRELOAD=") + TRAWLEX_REFUSE_UNSHARE});
+#endif
+    for (const std::vector<std::string>& env : systems) {
+        for (long limit : {8L, 10L, 12L, 16L, 24L, 32L, 64L}) {
+            SCOPED_TRACE("limit " + std::to_string(limit) + (env.empty() ? "" : ", shared tables"));
+            RunSetup low = Here();
+            low.descriptorLimit = limit;
+            low.env = env;
+            Outcome one = RunProgram(With(args, "-j1"), low);
+            EXPECT_EQ(one, free);
+            ExpectAsOneThread(args, low);
+            Outcome ten = RunProgram(With(args, "-j10"), low);
+            EXPECT_EQ(ten, free);
+        }
     }
 }
 
