@@ -1,10 +1,39 @@
 // The 16-bit edition's large blocks: moveable, shareable global memory
 // (what the clipboard takes), outside the program's one data segment and
-// reached through a far address. A block is at most one selector's 64 KiB,
-// so every offset the shell names lies inside it.
+// reached through far addresses. A block larger than 64 KiB spans several
+// selectors, each the system's selector step (__AHINCR) above the one
+// before; a copy is split where it crosses from one to the next.
 #include "shell/large_block.h"
 
-enum { LARGE_BLOCK_LIMIT16 = 0x10000 };
+enum {
+    SEGMENT_SIZE = 0x10000,
+    // The most a block is asked for: far more than a results list copies.
+    LARGE_BLOCK_LIMIT16 = 16 * 1024 * 1024L,
+    KERNEL_AHINCR_ORDINAL = 114
+};
+
+#define KERNEL_MODULE_NAME "KERNEL"
+
+// The step between a huge block's selectors, as the kernel exports it (the
+// offset of its entry 114); 0 when it cannot be had, and then no block is
+// larger than a segment.
+static uint16_t SelectorStep(void) {
+    static uint16_t step;
+    static int asked;
+    if (!asked) {
+        asked = 1;
+        HINSTANCE kernel = GetModuleHandle(KERNEL_MODULE_NAME);
+        if (kernel != 0) step = (uint16_t)(GetProcAddress(kernel, (FARPTR)KERNEL_AHINCR_ORDINAL) & 0xFFFF);
+    }
+    return step;
+}
+
+// The far address of byte `at` of the block.
+static FARPTR AddressOf(const LargeBlock* block, uint32_t at) {
+    uint16_t selector = (uint16_t)(block->base >> 16);
+    selector = (uint16_t)(selector + (uint16_t)(at >> 16) * SelectorStep());
+    return ((FARPTR)selector << 16) | (uint16_t)(block->base + (at & 0xFFFF));
+}
 
 // Copies between DS:near and the far address, with the string move; ES is
 // DS again afterwards, as the compiled code expects it to be.
@@ -31,7 +60,8 @@ static void CopyFromFar(FARPTR far_, void* dest, unsigned count) {
 int LargeBlockAlloc(LargeBlock* block, uint32_t size) {
     block->handle = 0;
     block->base = 0;
-    if (size == 0 || size > LARGE_BLOCK_LIMIT16) return 0;
+    if (size == 0 || size > (uint32_t)LARGE_BLOCK_LIMIT16) return 0;
+    if (size > SEGMENT_SIZE && SelectorStep() == 0) return 0;
     HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size);
     if (handle == 0) return 0;
     FARPTR address = GlobalLock(handle);
@@ -45,11 +75,28 @@ int LargeBlockAlloc(LargeBlock* block, uint32_t size) {
 }
 
 void LargeBlockPut(const LargeBlock* block, uint32_t at, const void* source, unsigned count) {
-    CopyToFarAddress(block->base + at, source, count);
+    const char* from = (const char*)source;
+    while (count > 0) {
+        // Up to the end of the selector that `at` lies in.
+        uint32_t room = SEGMENT_SIZE - (at & 0xFFFF);
+        unsigned part = count < room ? count : (unsigned)room;
+        CopyToFarAddress(AddressOf(block, at), from, part);
+        from += part;
+        at += part;
+        count -= part;
+    }
 }
 
 void LargeBlockGet(const LargeBlock* block, uint32_t at, void* dest, unsigned count) {
-    CopyFromFar(block->base + at, dest, count);
+    char* to = (char*)dest;
+    while (count > 0) {
+        uint32_t room = SEGMENT_SIZE - (at & 0xFFFF);
+        unsigned part = count < room ? count : (unsigned)room;
+        CopyFromFar(AddressOf(block, at), to, part);
+        to += part;
+        at += part;
+        count -= part;
+    }
 }
 
 HGLOBAL LargeBlockHandOver(LargeBlock* block) {

@@ -10,6 +10,8 @@ section .text
 IMPORT LocalAlloc,         M_KERNEL, 5,   w, w
 IMPORT LocalFree,          M_KERNEL, 7,   w
 IMPORT GetModuleFileName,  M_KERNEL, 49,  w, p, w
+IMPORT GetModuleHandle,    M_KERNEL, 47,  p
+IMPORT GetProcAddress,     M_KERNEL, 50,  w, d
 IMPORT MakeProcInstance,   M_KERNEL, 51,  d, w
 IMPORT FreeProcInstance,   M_KERNEL, 52,  d
 IMPORT GlobalAlloc,        M_KERNEL, 15,  w, d

@@ -195,6 +195,8 @@ extern "C" {
 HLOCAL LocalAlloc(UINT flags, UINT bytes);
 HLOCAL LocalFree(HLOCAL block);
 int16_t GetModuleFileName(HINSTANCE instance, LPSTR buffer, int16_t size);
+HINSTANCE GetModuleHandle(LPCSTR name);
+FARPROC GetProcAddress(HINSTANCE module, FARPTR name);   // name: a far text, or an ordinal as 0:ordinal
 FARPROC MakeProcInstance(FARPROC proc, HINSTANCE instance);
 void FreeProcInstance(FARPROC proc);
 HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);

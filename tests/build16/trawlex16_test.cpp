@@ -616,6 +616,35 @@ TEST_F(Trawlex16, CopyLineAndCopyAllReadBackFromTheClipboard) {
     EXPECT_EQ(ResultLines(main), lines);
 }
 
+// Copy all past one 64 KiB segment: the clipboard's block spans several
+// selectors, and the copy reads back whole.
+TEST_F(Trawlex16, CopyAllGoesPastOneSegment) {
+    std::string dir = MakeFixtureDir("c");
+    const int total = 12000;
+    std::string text;
+    std::string expected = "BIG.TXT:";
+    for (int i = 0; i < total; i++) {
+        text += "hello " + std::to_string(i) + "\n";
+        expected += "\r\n  hello " + std::to_string(i);
+    }
+    expected += "\r\nCompleted  (1 file found)";
+    ASSERT_GT(expected.size(), 2u * 65536);
+    WriteText(dir + "\\BIG.TXT", text);
+    EmptyTheClipboard();
+    Start("/G /A hello BIG.TXT", dir);
+    HWND main = MainWindow();
+    ASSERT_NE(main, (HWND)NULL);
+    ASSERT_EQ(WaitForStatus(main, 60000), "Completed  (1 file found)");
+    PickFromMenu(process_.dwProcessId, main, 0, 'a');
+    std::string copied;
+    EXPECT_TRUE(WaitUntil([&] {
+        copied = ClipboardText();
+        return copied.size() >= expected.size();
+    }, 20000)) << copied.size();
+    EXPECT_TRUE(copied == expected) << copied.size() << " bytes";
+    EXPECT_EQ(WaitForWindow(process_.dwProcessId, kVersion, 0), (HWND)NULL) << "no box";
+}
+
 // Opening with the program associated with the type: a file type registered
 // for the test starts a recorder; a file removed since the search gives a box.
 TEST_F(Trawlex16, OpenFromALineAndAFileRemovedSinceTheSearch) {
