@@ -13,6 +13,11 @@
 // - the walk, coming to a directory, takes its slot, waits while it is being
 //   read, or reads the directory itself when no reader has come to it yet.
 //   Whatever is less than that directory it has passed by: that is dropped.
+// The readers add what they read to the frontier themselves rather than
+// wait for the walk to tell them: the walk can tell only the subdirectories
+// of a directory it has listed, and it enters the first of them at once, so
+// told readers would serve little more than its later siblings. What they
+// add keeps them levels ahead of it.
 // The slots bound the listings held, and so the descriptors; AHEAD_BYTES_MAX
 // bounds their bytes and the nodes'. A reader waits while either is spent.
 //
