@@ -5,6 +5,8 @@
 // it reaches this file only through the ScanSide hooks below.
 #include "engine/file_scan.h"
 
+#include <string.h>
+
 #include "common/messages.h"
 #include "common/text_format.h"
 #include "engine/result_line.h"
@@ -56,6 +58,7 @@ struct FileScan {
     int at_eof;         // a read found the end; the next refill need not ask again
     int front_continues;  // the buffer's first line is the rest of a line cut at the last chunk's end
     int binary;           // OPT_BINARY_NOTICE and the first chunk holds a NUL byte
+    int binary_checked;   // the first chunk has been looked at for one
     int beyond_offsets; // bytes_read has wrapped: offsets no longer name positions
     int saved_held;
     int system_error;   // why the read or seek that failed did
@@ -195,6 +198,17 @@ int Stopped(const FileScan* scan) {
     return RC_TERMINATED;
 }
 
+// Whether the first chunk, still in the buffer, holds a NUL byte. Looked at
+// only when it matters: at the file's first match, or before the second
+// refill takes the chunk away, so that files without a match in their first
+// chunk, most of them, cost nothing.
+void CheckBinary(FileScan* scan, const ReadState* rs) {
+    if (!(scan->options & OPT_BINARY_NOTICE) || scan->binary_checked || rs->fill_count != 1) return;
+    scan->binary_checked = 1;
+    unsigned length = (unsigned)(rs->text_end + 1 + rs->tail_carry - scan->buffer);
+    scan->binary = memchr(scan->buffer, 0, length) != 0;
+}
+
 int ScanFill(void* context, ReadState* rs) {
     FileScan* scan = (FileScan*)context;
     uint32_t before = rs->bytes_read;
@@ -202,15 +216,13 @@ int ScanFill(void* context, ReadState* rs) {
     // matcher counted it as a line end; the rest of the line keeps the line's
     // number, and so does every line after it.
     int continues_cut_line = rs->forced_lf;
+    // At the end with nothing carried no text is left for a match to come.
+    if (!(scan->at_eof && rs->tail_carry == 0)) CheckBinary(scan, rs);
     int result = FillBuffer(scan, rs);
     if (rs->bytes_read < before) scan->beyond_offsets = 1;
     if (result == ERR_READ) scan->system_error = Platform->last_error();
     if (result != 0) return result;
     scan->front_continues = continues_cut_line && rs->front_carry == 0;
-    if (rs->fill_count == 1 && (scan->options & OPT_BINARY_NOTICE)) {
-        const unsigned char* end = rs->text_end + 1 + rs->tail_carry;
-        for (const unsigned char* p = scan->buffer; p < end && !scan->binary; p++) scan->binary = *p == 0;
-    }
     if (continues_cut_line && (scan->options & (OPT_LINE_NUMBERS | OPT_COUNT_LINES))) rs->line_number--;
     if ((scan->options & (OPT_FAST_RESPONSE | OPT_STOP_IN_FILES)) && !Pump(scan, PUMP_DRAIN))
         return Stopped(scan);
@@ -313,6 +325,7 @@ int ScanReport(void* context, const ReadState* rs, const MatchReport* match) {
 
     if (scan->lines_reported == 0) (*scan->files_found)++;
     ResultValues line;
+    if (scan->lines_reported == 0) CheckBinary(scan, rs);
     if (scan->binary) {
         // One notice stands for the file's lines, and the file is done.
         SetPathResult(&line, RESULT_BINARY_MATCH, scan->name, "");
@@ -418,6 +431,7 @@ int ScanFileWith(const ResultSink* sink, char* name, int open, PlatFile file,
     scan.at_eof = 0;
     scan.front_continues = 0;
     scan.binary = 0;
+    scan.binary_checked = 0;
     scan.beyond_offsets = 0;
     scan.saved_held = 0;
     scan.system_error = 0;

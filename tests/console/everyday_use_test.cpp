@@ -283,6 +283,7 @@ namespace {
 TEST_F(EverydayUse, BinaryFilesThatMatchGiveOneNoticeUnlessText) {
     tree.File("z.bin", std::string("a\0b hello\0c\nhello\n", 19));
     tree.File("late.bin", std::string(40000, 'x') + "\nhello\n" + std::string("\0", 1));
+    tree.File("far.bin", std::string("\0", 1) + std::string(40000, 'x') + "\nhello\n");
     struct Case {
         std::vector<std::string> args;
         std::string out;
@@ -298,6 +299,8 @@ TEST_F(EverydayUse, BinaryFilesThatMatchGiveOneNoticeUnlessText) {
         {{"-m", "zzz", "z.bin"}, "z.bin:  ** No match **\n", "Completed  (0 files found)\n", 1},
         {{"--text", "-an", "hello", "z.bin"}, "z.bin:\n  [1]  a\x01" "b hello\x01" "c\n  [2]  hello\n",
          "Completed  (1 file found)\n", 0},
+        // The first chunk tells, also for a match that comes after it.
+        {{"-n", "hello", "far.bin"}, "far.bin:  binary file matches\n", "Completed  (1 file found)\n", 0},
         // A NUL past the first chunk is not looked for.
         {{"-n", "hello", "late.bin"}, "late.bin:  [2]  hello\n", "Completed  (1 file found)\n", 0},
     };
