@@ -4,6 +4,10 @@
 // letters that mean something else here.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -343,6 +347,72 @@ TEST_F(EverydayUse, ColourMarksEveryMatchOfTheShownText) {
         std::vector<std::string> args = c.args;
         args.insert(args.begin(), "--color=always");
         EXPECT_EQ(RunProgram(args, Here()).out, c.out);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What a shared terminal showed, less the progress line's draws and erasures
+// (their own bytes only), and whether the last draw was erased after it.
+struct Screen {
+    std::string text;
+    bool drawn = false;
+    bool leftOn = false;
+};
+
+Screen WithoutProgress(const std::string& out) {
+    const std::string draw = "\rSearching: ", erase = "\r\x1b[K";
+    Screen screen;
+    size_t at = 0;
+    while (at < out.size()) {
+        if (out.compare(at, draw.size(), draw) == 0) {
+            size_t end = out.find("\x1b[K", at + draw.size());
+            if (end == std::string::npos) break;
+            at = end + 3;
+            screen.drawn = screen.leftOn = true;
+        } else if (out.compare(at, erase.size(), erase) == 0) {
+            at += erase.size();
+            screen.leftOn = false;
+        } else {
+            // A result or message written over a line still drawn would be glued to it.
+            if (screen.leftOn) screen.text += "<glued>";
+            screen.text += out[at++];
+        }
+    }
+    return screen;
+}
+
+// Whatever the threads and however the run ends, the progress line is erased
+// before each line written and before the end, and shows nowhere in them.
+TEST_F(EverydayUse, TheProgressLineIsNeverLeftOnTheScreen) {
+    for (int i = 0; i < 300; i++) tree.File("p/" + std::to_string(i) + ".txt", i % 3 ? "no\n" : "hello\n");
+    int fd = open(tree.Path("p/zz.bin").c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 8LL << 30), 0);   // long to read: Ctrl-C comes inside it
+    close(fd);
+    RunSetup shared = Here();
+    shared.sharedTerminal = true;
+    shared.env = {"TERM=xterm", "NO_COLOR=1"};
+    Outcome expected = RunProgram({"-j1", "-s", "hello", "p/*.txt"}, Here());
+    for (const char* threads : {"-j1", "-j8"}) {
+        SCOPED_TRACE(threads);
+        Outcome r = RunProgram({threads, "-s", "hello", "p/*.txt"}, shared);
+        Screen screen = WithoutProgress(r.out);
+        EXPECT_TRUE(screen.drawn);
+        EXPECT_FALSE(screen.leftOn);
+        EXPECT_EQ(screen.text, expected.out + expected.err);
+
+        RunSetup stopped = shared;
+        stopped.interrupts = 1;
+        stopped.interruptAfterRead = 64 << 20;
+        r = RunProgram({threads, "-s", "hello", "p"}, stopped);
+        EXPECT_EQ(r.signal, SIGINT);
+        screen = WithoutProgress(r.out);
+        EXPECT_FALSE(screen.leftOn);
+        EXPECT_EQ(screen.text.find("<glued>"), std::string::npos) << screen.text;
+        EXPECT_NE(screen.text.find("** Terminated **  ("), std::string::npos) << screen.text;
     }
 }
 
