@@ -292,6 +292,7 @@ int ScanRestore(void* context, ReadState* rs) {
         if (EDITION_DECODES_TEXT && scan->decoding) {
             result = RedecodeBuffer(scan, &scan->saved.chunks, (unsigned)saved->front_carry,
                                     length - (unsigned)saved->front_carry);
+            if (result != 0) scan->system_error = Platform->last_error();
         } else if (scan->saved.beyond_offsets) {
             result = ERR_SEEK;
         } else if (Platform->seek(scan->file, saved->buffer_offset) != PLAT_OK) {
