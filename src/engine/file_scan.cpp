@@ -127,7 +127,8 @@ int ReadChunk(FileScan* scan, ReadState* rs, unsigned char* into, unsigned* got)
     scan->chunks.read.mark = DecoderMark(&scan->decoder);
     int result = DecodeRead(&scan->decoder, into, SCAN_CHUNK, got);
     scan->chunks.read.length = *got;
-    if (*got == 0) scan->at_eof = 1;
+    // As on the byte path: the end has been read once nothing is left to decode.
+    scan->at_eof = scan->decoder.at_eof && scan->decoder.stage_start == scan->decoder.stage_end;
     return result;
 }
 
