@@ -485,6 +485,21 @@ int GiveUpDescriptors() {
     return 1;
 }
 
+// The file this thread opened last, its size when it was opened and where
+// its reads have got to. A read that returned bytes and ended exactly at that
+// size has reached the end of a file that did not change: the read the scan
+// then asks for to learn so is answered here instead of by the system. Only
+// after bytes came, since files of the kernel's (/proc) say 0 whatever they
+// hold; a file that grew before its read ends past the size and is read on.
+// What is appended after a read ended at the size is not read, as if it had
+// come a moment after the scan's last read.
+struct ThreadFileEnd {
+    int fd;
+    off_t size;
+    off_t position;
+};
+thread_local ThreadFileEnd OwnFileEnd = {-1, 0, 0};
+
 int PosixOpenRead(const char* path, PlatFile* file) {
     // POSIX has no share modes; other writers cannot be kept out here.
     // The file is looked up from the deepest directory held above it, so
@@ -530,12 +545,21 @@ int PosixOpenRead(const char* path, PlatFile* file) {
         close(fd);
         return PLAT_NOT_REGULAR;
     }
+    OwnFileEnd.fd = fd;
+    OwnFileEnd.size = info.st_size;
+    OwnFileEnd.position = 0;
     *file = (PlatFile)fd;
     return PLAT_OK;
 }
 
 int PosixRead(PlatFile file, void* buffer, unsigned size, unsigned* got) {
     if (file == STREAM_FILE) return StreamRead(buffer, size, got);
+    ThreadFileEnd* end = &OwnFileEnd;
+    int known = end->fd == (int)file;
+    if (known && end->position > 0 && end->position == end->size) {
+        *got = 0;
+        return PLAT_OK;
+    }
     ssize_t n;
     do {
         n = read((int)file, buffer, size);
@@ -546,19 +570,29 @@ int PosixRead(PlatFile file, void* buffer, unsigned size, unsigned* got) {
         return PLAT_FAILED;
     }
     *got = (unsigned)n;
+    if (known) end->position += n;
     return PLAT_OK;
 }
 
 int PosixSeek(PlatFile file, uint32_t offset) {
     if (file == STREAM_FILE) return StreamSeek(offset);
-    if (lseek((int)file, (off_t)offset, SEEK_SET) != (off_t)-1) return PLAT_OK;
+    if (lseek((int)file, (off_t)offset, SEEK_SET) != (off_t)-1) {
+        if (OwnFileEnd.fd == (int)file) OwnFileEnd.position = (off_t)offset;
+        return PLAT_OK;
+    }
     NoteError(errno);
+    // Where the file stands now is not known: read to the system's end.
+    if (OwnFileEnd.fd == (int)file) OwnFileEnd.fd = -1;
     return PLAT_FAILED;
 }
 
 void PosixClose(PlatFile file) {
-    if (file == STREAM_FILE) StreamClose();
-    else close((int)file);
+    if (file == STREAM_FILE) {
+        StreamClose();
+        return;
+    }
+    if (OwnFileEnd.fd == (int)file) OwnFileEnd.fd = -1;
+    close((int)file);
 }
 
 const PlatformLayer PosixLayer = {

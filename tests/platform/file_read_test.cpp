@@ -1,0 +1,120 @@
+// The POSIX layer's file reads: a read that ends at the size the file had
+// when it was opened answers the next read itself. These tests check that
+// every file still gives each of its bytes once and then its end, whatever
+// its size against the scan's chunk, after a seek back, for a file of the
+// kernel's that says 0 bytes, and for a file that changes between its open
+// and its reads.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/platform.h"
+#include "support/temp_tree.h"
+
+namespace {
+
+enum { CHUNK = 32768 };
+
+// The file's bytes from where it stands to the end, read as the scan reads them.
+std::string ReadToEnd(PlatFile file, int* reads) {
+    std::string text;
+    static char buffer[CHUNK];
+    unsigned got = 0;
+    *reads = 0;
+    do {
+        EXPECT_EQ(Platform->read(file, buffer, CHUNK, &got), PLAT_OK);
+        text.append(buffer, got);
+        ++*reads;
+    } while (got > 0 && *reads < 1000);
+    return text;
+}
+
+std::string Bytes(size_t count) {
+    std::string text(count, 'x');
+    for (size_t i = 0; i < count; i++) text[i] = (char)('a' + i % 23);
+    return text;
+}
+
+TEST(FileRead, EachByteComesOnceThenTheEndWhateverTheSize) {
+    TempTree tree;
+    const size_t sizes[] = {0, 1, CHUNK - 1, CHUNK, CHUNK + 1, 2 * CHUNK, 3 * CHUNK + 7};
+    for (size_t size : sizes) {
+        SCOPED_TRACE(size);
+        tree.File("f", Bytes(size));
+        PlatFile file;
+        ASSERT_EQ(Platform->open_read(tree.Path("f").c_str(), &file), PLAT_OK);
+        int reads = 0;
+        EXPECT_EQ(ReadToEnd(file, &reads), Bytes(size));
+        // And the end stays the end.
+        unsigned got = 1;
+        char byte;
+        EXPECT_EQ(Platform->read(file, &byte, 1, &got), PLAT_OK);
+        EXPECT_EQ(got, 0u);
+        // Back to a place before the end, the bytes from there come again.
+        const uint32_t back = size > 3 ? (uint32_t)(size - 3) : 0;
+        ASSERT_EQ(Platform->seek(file, back), PLAT_OK);
+        EXPECT_EQ(ReadToEnd(file, &reads), Bytes(size).substr(back));
+        ASSERT_EQ(Platform->seek(file, 0), PLAT_OK);
+        EXPECT_EQ(ReadToEnd(file, &reads), Bytes(size));
+        Platform->close(file);
+    }
+}
+
+TEST(FileRead, AKernelFileThatSaysNoBytesIsReadForWhatItHolds) {
+    PlatFile file;
+    ASSERT_EQ(Platform->open_read("/proc/self/status", &file), PLAT_OK);
+    int reads = 0;
+    std::string text = ReadToEnd(file, &reads);
+    Platform->close(file);
+    EXPECT_NE(text.find("Name:"), std::string::npos);
+}
+
+// A file written to between its open and its reads.
+struct ChangeCase {
+    const char* what;
+    size_t at_open;     // its size when opened
+    size_t first_read;  // read before the change, then at most a chunk
+    size_t after;       // its size after the change
+    size_t expected;    // the bytes read to the end
+};
+
+TEST(FileRead, AFileChangedAfterItsOpenIsReadAsTheReadsFindIt) {
+    const ChangeCase cases[] = {
+        {"grown before its first read", 100, 0, 5000, 5000},
+        {"grown past a chunk before its first read", 100, 0, CHUNK + 50, CHUNK + 50},
+        {"cut before its first read", 5000, 0, 100, 100},
+        {"cut after a read short of the end", 3 * CHUNK, CHUNK, CHUNK + 10, CHUNK + 10},
+        {"grown after a read short of the end", CHUNK + 10, CHUNK, 3 * CHUNK, 3 * CHUNK},
+        // The end was read: what comes after it is as if it came after the scan.
+        {"grown after a read that ended at its size", 100, 100, 5000, 100},
+    };
+    TempTree tree;
+    for (const ChangeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree.File("f", Bytes(c.at_open));
+        PlatFile file;
+        ASSERT_EQ(Platform->open_read(tree.Path("f").c_str(), &file), PLAT_OK);
+        static char buffer[CHUNK];
+        unsigned got = 0;
+        std::string text;
+        if (c.first_read > 0) {
+            ASSERT_EQ(Platform->read(file, buffer, (unsigned)c.first_read, &got), PLAT_OK);
+            text.append(buffer, got);
+        }
+        int fd = open(tree.Path("f").c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        const std::string now = Bytes(c.after);
+        ASSERT_EQ(ftruncate(fd, 0), 0);
+        ASSERT_EQ(write(fd, now.data(), now.size()), (ssize_t)now.size());
+        close(fd);
+        int reads = 0;
+        text += ReadToEnd(file, &reads);
+        Platform->close(file);
+        EXPECT_EQ(text, now.substr(0, c.expected));
+    }
+}
+
+}  // namespace
