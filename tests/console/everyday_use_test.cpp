@@ -38,20 +38,9 @@ protected:
     }
 };
 
-std::string Trace(const std::vector<std::string>& args) {
-    std::string trace;
-    for (const std::string& a : args) trace += "[" + a.substr(0, 40) + "] ";
-    return trace;
-}
-
 TEST_F(EverydayUse, StandardInputIsSearchedFromAPipeAndWhereverDashStands) {
     const std::string piped = "first\nhello pipe\nHELLO again\n";
-    struct Case {
-        std::vector<std::string> args;
-        std::string out;
-        std::string err;
-        int exitCode;
-    } cases[] = {
+    const RunCase cases[] = {
         {{"hello"}, "(standard input):  hello pipe\n", "Completed  (1 file found)\n", 0},
         {{"-an", "hello"}, "(standard input):\n  [2]  hello pipe\n  [3]  HELLO again\n",
          "Completed  (1 file found)\n", 0},
@@ -71,13 +60,7 @@ TEST_F(EverydayUse, StandardInputIsSearchedFromAPipeAndWhereverDashStands) {
         // Without an expression the directory is listed as ever.
         {{"-f"}, "a.txt\n", "Completed  (1 file found)\n", 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(Trace(c.args));
-        Outcome r = RunProgram(c.args, Piped(piped));
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.exitCode, c.exitCode);
-    }
+    for (const RunCase& c : cases) ExpectRun(c, Piped(piped));
 }
 
 TEST_F(EverydayUse, RedirectedFileIsStandardInputAndADeviceLeavesTheCurrentDirectory) {
@@ -162,12 +145,7 @@ TEST_F(EverydayUse, AnyNumberOfFileArgumentsEachOneValueWhateverItHolds) {
 
 TEST_F(EverydayUse, DoubleDashEndsTheSwitchesAndLettersOfGrepGetTheirMeaningSaid) {
     tree.File("-dash.txt", "a -x b\n");
-    struct Case {
-        std::vector<std::string> args;
-        std::string out;
-        std::string err;
-        int exitCode;
-    } cases[] = {
+    const RunCase cases[] = {
         {{"--", "-x", "-dash.txt"}, "-dash.txt:  a -x b\n", "Completed  (1 file found)\n", 0},
         {{"-n", "--", "-x", "-dash.txt"}, "-dash.txt:  [1]  a -x b\n", "Completed  (1 file found)\n", 0},
         {{"-l", "--", "--help", "-dash.txt"}, "", "Completed  (0 files found)\n", 1},
@@ -177,13 +155,7 @@ TEST_F(EverydayUse, DoubleDashEndsTheSwitchesAndLettersOfGrepGetTheirMeaningSaid
         {{"-r", "hello", "a.txt"}, "a.txt:  hello world\n", "Completed  (1 file found)\n", 0},
         {{"-rs", "hello", "sub"}, "sub/c.txt:  hello below\n", "Completed  (1 file found)\n", 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(Trace(c.args));
-        Outcome r = RunProgram(c.args, Here());
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.exitCode, c.exitCode);
-    }
+    for (const RunCase& c : cases) ExpectRun(c, Here());
 }
 
 }  // namespace
@@ -217,7 +189,7 @@ TEST_F(EverydayUse, PlainLinesAreGrepsWithWholePathsAndWholeLines) {
          "\x1b[36m\x1b[K:\x1b[m\x1b[Khello \x1b[01;31m\x1b[Kworld\x1b[m\x1b[K\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Trace(c.args));
+        SCOPED_TRACE(ArgsTrace(c.args));
         Outcome r = RunProgram(c.args, Here());
         EXPECT_EQ(r.out, c.out);
         EXPECT_NE(r.exitCode, 2) << r.err;
@@ -270,7 +242,7 @@ TEST_F(EverydayUse, PlainAndDefaultOutputNameTheSameMatchesOnAnyThreadCount) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"--plain", "-s", "-n", "--column", "match", "t"}, {"-s", "-l", "match", "t"},
              {"-s", "-q", "match", "t"}, {"-s", "-l", "--null", "zzz", "t"}, {"-s", "-lm", "match 3", "t"}}) {
-        SCOPED_TRACE(Trace(args));
+        SCOPED_TRACE(ArgsTrace(args));
         std::vector<std::string> one = args, many = args;
         one.insert(one.begin(), "-j1");
         many.insert(many.begin(), "-j8");
@@ -288,12 +260,7 @@ TEST_F(EverydayUse, BinaryFilesThatMatchGiveOneNoticeUnlessText) {
     tree.File("z.bin", std::string("a\0b hello\0c\nhello\n", 19));
     tree.File("late.bin", std::string(40000, 'x') + "\nhello\n" + std::string("\0", 1));
     tree.File("far.bin", std::string("\0", 1) + std::string(40000, 'x') + "\nhello\n");
-    struct Case {
-        std::vector<std::string> args;
-        std::string out;
-        std::string err;
-        int exitCode;
-    } cases[] = {
+    const RunCase cases[] = {
         {{"hello", "z.bin", "a.txt"}, "z.bin:  binary file matches\na.txt:  hello world\n",
          "Completed  (2 files found)\n", 0},
         {{"-an", "hello", "z.bin"}, "z.bin:  binary file matches\n", "Completed  (1 file found)\n", 0},
@@ -308,12 +275,9 @@ TEST_F(EverydayUse, BinaryFilesThatMatchGiveOneNoticeUnlessText) {
         // A NUL past the first chunk is not looked for.
         {{"-n", "hello", "late.bin"}, "late.bin:  [2]  hello\n", "Completed  (1 file found)\n", 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(Trace(c.args));
-        Outcome r = RunProgram(c.args, Here());
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.exitCode, c.exitCode);
+    for (const RunCase& c : cases) {
+        Outcome r = ExpectRun(c, Here());
+        SCOPED_TRACE(ArgsTrace(c.args));
         std::vector<std::string> threaded = c.args;
         threaded.insert(threaded.begin(), "-j4");
         EXPECT_EQ(RunProgram(threaded, Here()), r);
@@ -343,7 +307,7 @@ TEST_F(EverydayUse, ColourMarksEveryMatchOfTheShownText) {
         {{"ab", "m.txt"}, kPath + "  ...." + std::string(122, 'x') + " " + Red("ab") + " " + Red("ab") + "\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Trace(c.args));
+        SCOPED_TRACE(ArgsTrace(c.args));
         std::vector<std::string> args = c.args;
         args.insert(args.begin(), "--color=always");
         EXPECT_EQ(RunProgram(args, Here()).out, c.out);

@@ -183,3 +183,18 @@ Outcome RunProgram(const std::vector<std::string>& args, const RunSetup& setup) 
     return result;
 }
 
+
+std::string ArgsTrace(const std::vector<std::string>& args) {
+    std::string trace;
+    for (const std::string& a : args) trace += "[" + a.substr(0, 40) + "] ";
+    return trace;
+}
+
+Outcome ExpectRun(const RunCase& c, const RunSetup& setup) {
+    SCOPED_TRACE(ArgsTrace(c.args));
+    Outcome r = RunProgram(c.args, setup);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    return r;
+}

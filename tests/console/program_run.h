@@ -41,4 +41,18 @@ struct Outcome {
 
 Outcome RunProgram(const std::vector<std::string>& args, const RunSetup& setup = RunSetup());
 
+// The arguments for a failure's trace, each cut to 40 characters.
+std::string ArgsTrace(const std::vector<std::string>& args);
+
+// One run and all it should show: both streams and the exit status.
+struct RunCase {
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+    int exitCode;
+};
+
+// Runs the case, expects its streams and status, and gives what it got.
+Outcome ExpectRun(const RunCase& c, const RunSetup& setup);
+
 #endif

@@ -34,12 +34,6 @@ protected:
     }
 };
 
-std::string Trace(const std::vector<std::string>& args) {
-    std::string trace;
-    for (const std::string& a : args) trace += "[" + a.substr(0, 40) + "] ";
-    return trace;
-}
-
 // grep's default colours: path, separator, line number, match.
 std::string P(const std::string& text) { return "\x1b[35m\x1b[K" + text + "\x1b[m\x1b[K"; }
 const std::string C = "\x1b[36m\x1b[K:\x1b[m\x1b[K";
@@ -71,7 +65,7 @@ TEST_F(UnixConventions, ExitStatusTellsMatchNoMatchAndError) {
         {{std::string(1024, 'e'), "a.txt"}, 2},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Trace(c.args));
+        SCOPED_TRACE(ArgsTrace(c.args));
         EXPECT_EQ(RunProgram(c.args, Here()).exitCode, c.exitCode);
     }
 }
@@ -97,7 +91,7 @@ TEST_F(UnixConventions, QuietWritesNothingAndStopsAtTheFirstMatch) {
          "File search failed for \"loop/" ALL_FILES_PATTERN "\": Too many levels of symbolic links\n", 2},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Trace(c.args));
+        SCOPED_TRACE(ArgsTrace(c.args));
         Outcome r = RunProgram(c.args, Here());
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, c.err);
@@ -109,12 +103,7 @@ TEST_F(UnixConventions, FilesWithMatchesAndNullGiveWholePathsOnlyWithNoticesOnSt
     // 79 characters: a result line shortens it, and every edition's walk holds it.
     const std::string deep = std::string(36, 'd') + "/" + std::string(36, 'e') + "/f.txt";
     tree.File(deep, "hello\n");
-    struct Case {
-        std::vector<std::string> args;
-        std::string out;
-        std::string err;
-        int exitCode;
-    } cases[] = {
+    const RunCase cases[] = {
         {{"-l", "hello", "*.txt"}, "a.txt\n", "Completed  (1 file found)\n", 0},
         {{"--files-with-matches", "hello", "*.txt"}, "a.txt\n", "Completed  (1 file found)\n", 0},
         {{"-la", "hello", "a.txt"}, "a.txt\n", "Completed  (1 file found)\n", 0},
@@ -137,13 +126,7 @@ TEST_F(UnixConventions, FilesWithMatchesAndNullGiveWholePathsOnlyWithNoticesOnSt
         // Without -l or a listing, --null changes nothing.
         {{"--null", "hello", "a.txt"}, "a.txt:  hello world\n", "Completed  (1 file found)\n", 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(Trace(c.args));
-        Outcome r = RunProgram(c.args, Here());
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.exitCode, c.exitCode);
-    }
+    for (const RunCase& c : cases) ExpectRun(c, Here());
 }
 
 TEST_F(UnixConventions, ColourOnlyOnATerminalThatTakesItUnlessAlwaysAsked) {
@@ -195,7 +178,7 @@ TEST_F(UnixConventions, ColouredLinesOfEachKind) {
         {{"hello", "none*.txt"}, P("none*.txt") + C + "  ** Not found **\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Trace(c.args));
+        SCOPED_TRACE(ArgsTrace(c.args));
         std::vector<std::string> all = {"--color=always"};
         all.insert(all.end(), c.args.begin(), c.args.end());
         EXPECT_EQ(RunProgram(all, Here()).out, c.out);
@@ -223,7 +206,7 @@ TEST_F(UnixConventions, ControlBytesAreQuestionMarksOnATerminalAndBytesAsTheyAre
          P("c1.txt") + C + "  \xc2" + M("\x9bX") + "\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Trace(c.args));
+        SCOPED_TRACE(ArgsTrace(c.args));
         EXPECT_EQ(RunProgram(c.args, Terminal({"TERM=dumb"})).out, c.terminal);
         EXPECT_EQ(RunProgram(c.args, Here({"TERM=dumb"})).out, c.piped);
     }
