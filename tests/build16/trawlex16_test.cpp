@@ -575,6 +575,23 @@ std::string Lower(std::string s) {
 
 bool FileThere(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// What the recorder wrote, once it can be opened (the recorder may still
+// hold it); "" when it cannot be in the time given.
+std::string RecordedText(const std::string& record) {
+    std::string recorded;
+    WaitUntil([&] {
+        HANDLE f = CreateFileA(record.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+        if (f == INVALID_HANDLE_VALUE) return false;
+        char text[512] = "";
+        DWORD got = 0;
+        ReadFile(f, text, sizeof text - 1, &got, NULL);
+        CloseHandle(f);
+        recorded.assign(text, got);
+        return true;
+    }, 5000);
+    return recorded;
+}
+
 // The program's menu over `line`, answered with the mnemonic `key` once it shows.
 void PickFromMenu(DWORD process, HWND main, int line, char key) {
     HWND list = GetDlgItem(main, kResults);
@@ -670,18 +687,7 @@ TEST_F(Trawlex16, OpenFromALineAndAFileRemovedSinceTheSearch) {
     EXPECT_TRUE(WaitUntil([&] { return FileThere(record); }, 15000)) << "the recorder did not run";
     char full[MAX_PATH] = "";
     GetFullPathNameA((dir + "\\HIT.TRX").c_str(), sizeof full, full, NULL);
-    std::string recorded;
-    WaitUntil([&] {
-        HANDLE f = CreateFileA(record.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
-        if (f == INVALID_HANDLE_VALUE) return false;
-        char text[512] = "";
-        DWORD got = 0;
-        ReadFile(f, text, sizeof text - 1, &got, NULL);
-        CloseHandle(f);
-        recorded.assign(text, got);
-        return true;
-    }, 5000);
-    EXPECT_EQ(Lower(recorded), Lower(std::string(full) + "\n"));
+    EXPECT_EQ(Lower(RecordedText(record)), Lower(std::string(full) + "\n"));
     DeleteFileA(record.c_str());
 
     DoubleClickLine(list, none);
@@ -749,18 +755,7 @@ TEST_F(Trawlex16, EditorOpensALineAtItsLine) {
             continue;
         }
         EXPECT_TRUE(WaitUntil([&] { return FileThere(record); }, 15000)) << "the recorder did not run";
-        std::string recorded;
-        WaitUntil([&] {
-            HANDLE f = CreateFileA(record.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
-            if (f == INVALID_HANDLE_VALUE) return false;
-            char text[512] = "";
-            DWORD got = 0;
-            ReadFile(f, text, sizeof text - 1, &got, NULL);
-            CloseHandle(f);
-            recorded.assign(text, got);
-            return true;
-        }, 5000);
-        EXPECT_EQ(Lower(recorded), Lower(c.recorded));
+        EXPECT_EQ(Lower(RecordedText(record)), Lower(c.recorded));
         DeleteFileA(record.c_str());
     }
 }
