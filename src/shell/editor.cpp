@@ -41,13 +41,7 @@ struct EditorTexts {
 EditorTexts Texts;
 
 void ShowEditorFailure(HWND window, const char* what, const char* item) {
-    OutText text;
-    OutBegin(&text, Texts.message, sizeof Texts.message);
-    OutString(&text, what);
-    OutString(&text, " \"");
-    OutString(&text, item);
-    OutChar(&text, '"');
-    MessageBox(window, Texts.message, VERSION_TEXT, MB_OK);
+    ShowQuotedFailure(window, Texts.message, sizeof Texts.message, what, item);
 }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }

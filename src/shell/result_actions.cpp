@@ -118,13 +118,7 @@ int IsProgramType(const char* path) {
 }
 
 void ShowOpenFailure(HWND window, const char* what, const char* path) {
-    OutText text;
-    OutBegin(&text, Texts.message, sizeof Texts.message);
-    OutString(&text, what);
-    OutString(&text, " \"");
-    OutString(&text, path);
-    OutChar(&text, '"');
-    MessageBox(window, Texts.message, VERSION_TEXT, MB_OK);
+    ShowQuotedFailure(window, Texts.message, sizeof Texts.message, what, path);
 }
 
 // `prefix` and `path` as a program's command line, the path one argument:

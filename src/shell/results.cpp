@@ -219,3 +219,13 @@ int ShowError(int code, const char* text) {
     // No owner: the box also serves before any window exists.
     return MessageBox(NULL, message, VERSION_TEXT, MB_OK);
 }
+
+void ShowQuotedFailure(HWND window, char* message, unsigned size, const char* what, const char* item) {
+    OutText text;
+    OutBegin(&text, message, size);
+    OutString(&text, what);
+    OutString(&text, " \"");
+    OutString(&text, item);
+    OutChar(&text, '"');
+    MessageBox(window, message, VERSION_TEXT, MB_OK);
+}

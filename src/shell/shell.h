@@ -71,6 +71,9 @@ void AppendToHistory(HWND dialog, int comboId, const char* text);
 enum { OUT_RESULT = 0, OUT_CURRENT_FILE = 1 };
 int ReportLine(int kind, const char* text);
 int ShowError(int code, const char* text);
+// A box owned by `window`: `what` and "`item`" in quotes, composed into
+// `message` (a caller's static buffer: the box may open inside a drain).
+void ShowQuotedFailure(HWND window, char* message, unsigned size, const char* what, const char* item);
 // How often, at most, a run drains the queue where it may skip a drain, shows
 // the list again and repaints the current-file label (milliseconds).
 enum { DRAIN_GAP_MS = 5, LIST_SHOW_GAP_MS = 75, LABEL_GAP_MS = 50 };
