@@ -59,12 +59,7 @@ protected:
 };
 
 TEST_F(ConsoleTreeTest, ResultLinesOfTheMainOptions) {
-    struct Case {
-        std::vector<std::string> args;
-        const char* out;
-        const char* err;
-        int exitCode = 0;
-    } cases[] = {
+    const RunCase cases[] = {
         {{"hello", "a.txt"}, "a.txt:  hello world\n", "Completed  (1 file found)\n"},
         {{"-n", "hello", "a.txt"}, "a.txt:  [1]  hello world\n", "Completed  (1 file found)\n"},
         {{"-an", "hello", "a.txt"}, "a.txt:\n  [1]  hello world\n  [3]  second HELLO\n",
@@ -95,15 +90,7 @@ TEST_F(ConsoleTreeTest, ResultLinesOfTheMainOptions) {
         // Result bytes go out as they are, only the CR of the line end is dropped.
         {{"hello", "bytes.dat"}, "bytes.dat:  caf\xe9 \x1b[1mhello\x1b[0m\n", "Completed  (1 file found)\n"},
     };
-    for (const Case& c : cases) {
-        std::string trace;
-        for (const std::string& a : c.args) trace += "[" + a + "] ";
-        SCOPED_TRACE(trace);
-        Outcome r = RunProgram(c.args, Here());
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.exitCode, c.exitCode);
-    }
+    for (const RunCase& c : cases) ExpectRun(c, Here());
 }
 
 // Files as editors and shells store them: UTF-16 of either order with its
@@ -139,9 +126,7 @@ TEST_F(ConsoleTest, FilesWithAByteOrderMarkAreSearchedAsTheirText) {
         {{"-n", "--encoding=auto", "<" + cafe, "mark8.txt"}, "mark8.txt:  [1]  " + cafe + "\n"},
     };
     for (const Case& c : cases) {
-        std::string trace;
-        for (const std::string& a : c.args) trace += "[" + a + "] ";
-        SCOPED_TRACE(trace);
+        SCOPED_TRACE(ArgsTrace(c.args));
         Outcome r = RunProgram(c.args, Here());
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.exitCode, 0);
@@ -318,12 +303,7 @@ TEST_F(ConsoleTest, AnUnpairedCaretEndingTheExpressionIsRefusedUnlessItEndsTheLi
     const char* refused =
         "An argument that ends in an unpaired ^ must be the last one and hold no blank: "
         "its ^ would take the character after it\n";
-    struct Case {
-        std::vector<std::string> args;
-        const char* out;
-        const char* err;
-        int exitCode;
-    } cases[] = {
+    const RunCase cases[] = {
         // Joined, "x^ -n" would take the blank and the switch into the expression.
         {{"x^", "-n", "a.txt"}, "", refused, 2},
         {{"a b^"}, "", refused, 2},
@@ -333,13 +313,7 @@ TEST_F(ConsoleTest, AnUnpairedCaretEndingTheExpressionIsRefusedUnlessItEndsTheLi
         // A file value is no part of the command line: its caret is a character.
         {{"x", "b^", "a.txt"}, "b^:  x\na.txt:  x a.txt\n", "Completed  (2 files found)\n", 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args[0] + " " + c.args.back());
-        Outcome r = RunProgram(c.args, Here());
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.exitCode, c.exitCode);
-    }
+    for (const RunCase& c : cases) ExpectRun(c, Here());
 }
 
 TEST_F(ConsoleTreeTest, TextsOfExactlyFullBuffersAreSearched) {

@@ -49,7 +49,7 @@ struct RunCase {
     std::vector<std::string> args;
     std::string out;
     std::string err;
-    int exitCode;
+    int exitCode = 0;
 };
 
 // Runs the case, expects its streams and status, and gives what it got.
