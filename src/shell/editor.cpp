@@ -44,16 +44,6 @@ void ShowEditorFailure(HWND window, const char* what, const char* item) {
     ShowQuotedFailure(window, Texts.message, sizeof Texts.message, what, item);
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
-
-int EndsWithFolded(const char* text, const char* end) {
-    unsigned n = TextLength(text), m = TextLength(end);
-    if (m > n) return 0;
-    for (unsigned i = 0; i < m; i++)
-        if (Lower(text[n - m + i]) != end[i]) return 0;
-    return 1;
-}
-
 int IsProgramFile(const char* path) {
     return (EndsWithFolded(path, ".exe") || EndsWithFolded(path, ".com")) && PathIsFile(path);
 }

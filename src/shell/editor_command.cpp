@@ -3,18 +3,17 @@
 
 #include "common/text_format.h"
 #include "common/trawlex.h"
+#include "pattern/scan.h"
 
 namespace {
 
 #define PATH_PLACEHOLDER "%path%"
 #define LINE_PLACEHOLDER "%line%"
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
-
 // 1 when `text` begins with `word`, ASCII letters folded.
 int StartsWithFolded(const char* text, const char* word) {
     for (; *word != '\0'; text++, word++)
-        if (Lower(*text) != *word) return 0;
+        if (FoldByte((unsigned char)*text) != FoldByte((unsigned char)*word)) return 0;
     return 1;
 }
 
@@ -29,9 +28,16 @@ void PutPath(OutText* out, const char* path, int quoted) {
 
 }  // namespace
 
+int EndsWithFolded(const char* text, const char* end) {
+    unsigned n = TextLength(text), m = TextLength(end);
+    if (m > n) return 0;
+    for (unsigned i = 0; i < m; i++)
+        if (FoldByte((unsigned char)text[n - m + i]) != FoldByte((unsigned char)end[i])) return 0;
+    return 1;
+}
+
 int IsFullProgramPath(const char* name) {
-    char c = Lower(name[0]);
-    if (c >= 'a' && c <= 'z' && name[1] == ':' && name[2] == '\\') return 1;
+    if (IsAsciiLetter((unsigned char)name[0]) && name[1] == ':' && name[2] == '\\') return 1;
     return name[0] == '\\' && name[1] == '\\' && name[2] != '\0';
 }
 

@@ -25,6 +25,9 @@ int ComposeEditorCommand(const char* command, const char* path, uint32_t line, c
                          unsigned programSize, char* arguments, unsigned argumentsSize,
                          unsigned argumentsLimit);
 
+// 1 when `text` ends with `end`, ASCII letters folded: a file type test.
+int EndsWithFolded(const char* text, const char* end);
+
 // 1 when `name` is a full path: a drive, a colon and a backslash, or a
 // network path. Anything else with a directory part would be found from the
 // current directory, the tree being searched.

@@ -16,6 +16,7 @@
 #include "resources/resource_ids.h"
 #include "shell/clipboard.h"
 #include "shell/editor.h"
+#include "shell/editor_command.h"
 #include "shell/large_block.h"
 #include "shell/program_start.h"
 #include "shell/result_paths.h"
@@ -101,19 +102,9 @@ int LineCount(void) {
     return (int)(listed > count ? listed : count);
 }
 
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
-
-int EndsWith(const char* text, const char* end) {
-    unsigned n = TextLength(text), m = TextLength(end);
-    if (m > n) return 0;
-    for (unsigned i = 0; i < m; i++)
-        if (FoldCase(text[n - m + i]) != FoldCase(end[i])) return 0;
-    return 1;
-}
-
 int IsProgramType(const char* path) {
     for (int i = 0; i < PROGRAM_TYPE_COUNT; i++)
-        if (EndsWith(path, ProgramTypes[i])) return 1;
+        if (EndsWithFolded(path, ProgramTypes[i])) return 1;
     return 0;
 }
 
