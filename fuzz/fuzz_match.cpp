@@ -1,6 +1,6 @@
 // The matcher against the reference model: name mode on the text as a name;
 // the matcher's file mode over the text's lines as one region (start, end,
-// line and line number of every match); and the whole file scan, ScanText
+// line and line number of every match); and the whole file scan, ScanFileTo
 // over the text as a file of an in-memory tree, against the reference's
 // result lines, so that chunk boundaries, carries, cut lines and the restores
 // of attempts that cross into a refilled buffer are compared too. The input's
@@ -21,7 +21,7 @@
 #include "pattern/scan.h"
 #include "reference/compare_real.h"
 #include "reliability/mem_tree.h"
-#include "support/fake_shell.h"
+#include "support/recording_sink.h"
 
 namespace {
 
@@ -65,12 +65,13 @@ std::string CompareFileScan(const std::string& pattern, const std::string& text,
     MemTree tree;
     MemAddFile(&tree, "f", text);
     tree.faults.short_read = short_read;
-    ResetShell();
+    RecordingSink recording;
+    SearchSink sink = SinkFor(&recording);
     char name[] = "f";
     char error[ERROR_TEXT_SIZE] = "";
     uint32_t found = 0;
     MemInstall(&tree);
-    int rc = ScanText(name, &elements[0], count, options, &found, error);
+    int rc = ScanFileTo(&sink, name, &elements[0], count, options, &found, error);
     MemUninstall();
     ReleasePattern(&elements[0], count);
 
@@ -79,7 +80,7 @@ std::string CompareFileScan(const std::string& pattern, const std::string& text,
     if (!MemBalanced(&tree, &why)) return why;
     if (error[0] != 0) return "error text written";
     if (found != want_found) return "files found " + Num(found) + " want " + Num(want_found);
-    const std::vector<std::string>& got = Shell().results;
+    const std::vector<std::string>& got = recording.results;
     for (size_t i = 0; i < got.size() || i < want.size(); i++) {
         if (i >= got.size()) return "line " + Num((long)i) + " missing: " + want[i].substr(0, 200);
         if (i >= want.size()) return "line " + Num((long)i) + " extra: " + got[i].substr(0, 200);
@@ -119,8 +120,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const unsigned short_reads[] = {0, 1, 4093, 32767};
     Check(CompareFileScan(c.pattern, c.text, file_options, short_reads[(c.flags >> 5) & 3]),
           "file scan", c);
-    // Nothing of this run may outlive it: libFuzzer takes more blocks taken
-    // than given back for a leak and runs the input again to look for it.
-    ResetShell();
     return 0;
 }

@@ -7,7 +7,7 @@
 // Input: options byte, fault kind byte, fault position byte, thread count
 // byte, then the specification text up to a NUL, the expression up to a NUL,
 // and the bytes of one more file of the tree. With more than one thread the
-// search runs threaded, through a shell that keeps the same records. Threads
+// search runs threaded, through a threaded sink that keeps the same records. Threads
 // and the whole tree are drawn for a few inputs only (see fuzz_draw.h): a
 // threaded run starts its workers and readers, each worker with its own
 // arena, and costs many times what the small tree's scans cost, and the
@@ -28,7 +28,7 @@
 #include "engine/search_run.h"
 #include "fuzz_draw.h"
 #include "reliability/mem_tree.h"
-#include "support/fake_shell.h"
+#include "support/recording_sink.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -118,7 +118,7 @@ enum {
     WHOLE_SHARE = 16,    // of 256, drawn to search the whole tree
 };
 
-// The recording shell's knobs and records, for a threaded run: lines are
+// The recording sink's knobs and records, for a threaded run: lines are
 // written one at a time, the walk's yields counted on its own thread.
 std::atomic<int> Stopping;
 
@@ -128,26 +128,26 @@ int ThreadFormat(void*, const ResultValues* result, char* dest, unsigned size) {
     return (int)strlen(dest);
 }
 
-int ThreadWrite(void*, const char* text, unsigned length) {
-    FakeShell& shell = Shell();
-    if (shell.accept_results >= 0 && (long)shell.results.size() >= shell.accept_results) {
-        shell.refused++;
+int ThreadWrite(void* context, const char* text, unsigned length) {
+    RecordingSink& recording = *(RecordingSink*)context;
+    if (recording.accept_results >= 0 && (long)recording.results.size() >= recording.accept_results) {
+        recording.refused++;
         return ERR_LIST_FULL;
     }
-    shell.results.push_back(std::string(text, length));
+    recording.results.push_back(std::string(text, length));
     return 0;
 }
 
-void ThreadLabel(void*, const ResultValues* result) {
+void ThreadLabel(void* context, const ResultValues* result) {
     char label[RESULT_LINE_SIZE];
     ComposeResultLine(result, FIT_RESULT_PATH, label, sizeof label, 0);
-    Shell().labels.push_back(label);
+    ((RecordingSink*)context)->labels.push_back(label);
 }
 
-int ThreadPump(void*, int) {
-    FakeShell& shell = Shell();
-    shell.yields++;
-    if (shell.stop_at_yield > 0 && shell.yields >= shell.stop_at_yield) Stopping = 1;
+int ThreadYield(void* context, int) {
+    RecordingSink& recording = *(RecordingSink*)context;
+    recording.yields++;
+    if (recording.stop_at_yield > 0 && recording.yields >= recording.stop_at_yield) Stopping = 1;
     return !Stopping;
 }
 
@@ -188,9 +188,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (data[1] & 0x40) tree.faults.short_read = 1 + (data[1] >> 3 & 7) * 997;
 
-    ResetShell();
-    Shell().accept_results = accept;
-    Shell().stop_at_yield = stop;
+    RecordingSink recording;
+    recording.accept_results = accept;
+    recording.stop_at_yield = stop;
     char* spec_block = Exact(spec);
     char* expr_block = Exact(expr);
     char* error = (char*)malloc(ERROR_TEXT_SIZE);
@@ -199,11 +199,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MemInstall(&tree);
     int rc;
     if (threads == 1) {
-        rc = RunSearch(spec_block, expr_block, (SearchOptions)options, &count, error);
+        SearchSink sink = SinkFor(&recording);
+        rc = RunSearch(&sink, spec_block, expr_block, (SearchOptions)options, &count, error);
     } else {
         Stopping = 0;
-        OrderedShell shell = {ThreadFormat, ThreadWrite, ThreadLabel, ThreadPump, ThreadStopped, 0};
-        rc = RunParallelSearch(spec_block, expr_block, (SearchOptions)options, threads, &shell,
+        ThreadedSink sink = {ThreadFormat, ThreadWrite,   ThreadLabel,
+                             ThreadYield,  ThreadStopped, &recording};
+        rc = RunParallelSearch(spec_block, expr_block, (SearchOptions)options, threads, &sink,
                                &count, error);
     }
     MemUninstall();
@@ -219,31 +221,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!planned_failure) Fail("error " + std::to_string(rc) + " with no fault", spec, expr);
     }
     if (rc == ERR_LIST_FULL && kind != 6) Fail("list full with no limit", spec, expr);
-    if (rc == ERR_LIST_FULL && Shell().refused != 1) Fail("lines offered after a refusal", spec, expr);
+    if (rc == ERR_LIST_FULL && recording.refused != 1) Fail("lines offered after a refusal", spec, expr);
     if (rc == RC_TERMINATED && !(kind == 7 && stop != 0)) Fail("stopped with no stop", spec, expr);
 
-    const FakeShell& shell = Shell();
     long terminated = 0;
-    for (const std::string& line : shell.results) {
+    for (const std::string& line : recording.results) {
         if (line.size() >= RESULT_LINE_SIZE) Fail("result line of " + std::to_string(line.size()), spec, expr);
         if (line == "** Terminated **") terminated++;
     }
-    for (const std::string& label : shell.labels)
+    for (const std::string& label : recording.labels)
         if (label.size() > 40) Fail("label of " + std::to_string(label.size()), spec, expr);
     if (rc == RC_TERMINATED) {
-        if (terminated != 1 || shell.results.empty() || shell.results.back() != "** Terminated **")
+        if (terminated != 1 || recording.results.empty() || recording.results.back() != "** Terminated **")
             Fail("not one terminated line last", spec, expr);
-        if (threads == 1 && shell.yields != stop) Fail("yields after the stop", spec, expr);
+        if (threads == 1 && recording.yields != stop) Fail("yields after the stop", spec, expr);
     } else if (terminated != 0) {
         Fail("terminated line without a stop", spec, expr);
     }
-    if (count != 0xDEADBEEF && count > shell.results.size() + 1)
+    if (count != 0xDEADBEEF && count > recording.results.size() + 1)
         Fail("count " + std::to_string(count) + " above the lines written", spec, expr);
     if (count == 0xDEADBEEF) Fail("count not set", spec, expr);
     free(spec_block);
     free(expr_block);
     free(error);
     ClearRun(&tree);
-    ResetShell();   // nothing of the run outlives it, or libFuzzer suspects a leak
     return 0;
 }

@@ -5,7 +5,6 @@
 // (shell/startup_common.cpp), as are the window, the results and Browse.
 // It also names the shell's dialog procedures to the platform: their
 // exported entries and the table through which the adapter finds them.
-#include "engine/shell_link.h"
 #include "resources/resource_ids.h"
 #include "shell/editor.h"
 #include "shell/shell.h"

@@ -1,4 +1,4 @@
-// The console shell's output: everything written to the two standard
+// The console's output: everything written to the two standard
 // streams. Result lines go to standard output through one large buffer that
 // only ever holds whole lines, so a stop by signal can write out what is
 // complete and never half a line. Messages and the progress line pass

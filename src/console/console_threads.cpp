@@ -1,5 +1,5 @@
 // The thread count from the arguments and the affinity mask, and the console's
-// side of the threaded search: lines composed as ReportResult composes them,
+// side of the threaded search: lines composed as ConsoleReport composes them,
 // written through the console's one output buffer, Ctrl-C as the stop.
 #include "console/console_threads.h"
 
@@ -11,7 +11,7 @@
 #include "console/interrupt.h"
 #include "console/parallel_search.h"
 #include "console/result_sink.h"
-#include "engine/shell_link.h"
+#include "engine/search_sink.h"
 
 namespace {
 
@@ -37,15 +37,7 @@ int ConsoleWrite(void* context, const char* text, unsigned length) {
     return ConsoleWriteLine(text, length);
 }
 
-void ConsoleLabel(void* context, const ResultValues* result) {
-    (void)context;
-    ReportResult(result);
-}
-
-int ConsolePump(void* context, int mode) {
-    (void)context;
-    return PumpMessages(mode);
-}
+void ConsoleLabel(void* context, const ResultValues* result) { ConsoleReport(context, result); }
 
 int ConsoleStopped(void* context) {
     (void)context;
@@ -67,8 +59,9 @@ void ConsoleTell(void* context, const char* text, unsigned length) {
     ConsoleTellFailure(message);
 }
 
-const OrderedShell ConsoleShell = {ConsoleFormat, ConsoleWrite,      ConsoleLabel, ConsolePump,
-                                   ConsoleStopped, 0, ConsoleFailureText, ConsoleTell};
+const ThreadedSink ConsoleThreadedSink = {ConsoleFormat,  ConsoleWrite,   ConsoleLabel,
+                                          ConsoleYield,   ConsoleStopped, 0,
+                                          ConsoleFailureText, ConsoleTell};
 
 }  // namespace
 
@@ -117,6 +110,6 @@ int ConsoleThreadedSearch(const SpecValue* values, int valueCount, const char* e
                           SearchOptions options, unsigned threads, uint32_t* count,
                           char* errorText) {
     SearchInput input = {"", values, valueCount};
-    return RunParallelSearchOver(&input, exprText, options, threads, &ConsoleShell, count,
-                                 errorText);
+    return RunParallelSearchOver(&input, exprText, options, threads, &ConsoleThreadedSink,
+                                 count, errorText);
 }

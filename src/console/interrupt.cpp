@@ -1,4 +1,4 @@
-// PumpMessages for the console: there is no message queue, only Ctrl-C. The
+// The console's yield: there is no message queue, only Ctrl-C. The
 // first Ctrl-C makes the next yield report a stop, so the engine writes its
 // "** Terminated **" line and unwinds; the second ends the process at once
 // after the complete result lines are out; a third does not wait even for
@@ -12,7 +12,7 @@
 #include <atomic>
 
 #include "console/console_output.h"
-#include "engine/shell_link.h"
+#include "engine/search_sink.h"
 
 // Read by every thread; lock-free, so the handler may change it.
 static std::atomic<int> InterruptCount;
@@ -37,11 +37,11 @@ void ConsoleInterruptBegin() {
     sigaction(SIGINT, &action, 0);
 }
 
-int PumpMessages(int mode) {
-    // A scan's stop comes after a read (PUMP_DRAIN), not after each line.
-    if (mode == PUMP_LINE_ADDED) return 1;
+int ConsoleYield(void* context, int mode) {
+    (void)context;
+    // A scan's stop comes after a read (YIELD_FULL), not after each line.
+    if (mode == YIELD_LINE_ADDED) return 1;
     ConsoleProgressTick();
-    if (mode == PUMP_WAIT) return 0;
     return InterruptCount.load() == 0;
 }
 

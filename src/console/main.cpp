@@ -2,8 +2,8 @@
 // The console's own options are taken out first; the switch groups and the
 // expression become one command line for the shared parser (switches after
 // "-" only, since "/" begins absolute paths here), and the file values go to
-// the search one by one, as they are. The search runs with the console shell
-// behind ReportResult and PumpMessages, and the end is told on standard
+// the search one by one, as they are. The search reports to the console's
+// sink (result_sink.cpp, with Ctrl-C as its yield), and the end is told on standard
 // error (a message for an error, then the status line) and in the exit
 // status; a run stopped by Ctrl-C ends by that signal.
 #include <malloc.h>
@@ -52,6 +52,8 @@ static char FileSpecText[TEXT_BUFFER_SIZE];
 static char ExpressionText[TEXT_BUFFER_SIZE];
 static char ErrorText[ERROR_TEXT_SIZE];
 static char StandardInputName[] = STANDARD_INPUT_NAME;
+// One thread's run: results to the console, Ctrl-C as the stop.
+static const SearchSink ConsoleSink = {ConsoleReport, ConsoleYield, 0, 0, 0};
 
 static void ShowError(int code, const char* text) {
     char message[SHOW_ERROR_BUFFER_SIZE];
@@ -232,8 +234,8 @@ static int SearchFromArguments(const ConsoleOptions* console, int keptCount, cha
         result = ConsoleThreadedSearch(values, valueCount, ExpressionText, options, threads,
                                        &filesFound, ErrorText);
     else
-        result = RunSearchValues(values, valueCount, ExpressionText, options, &filesFound,
-                                 ErrorText);
+        result = RunSearchValues(&ConsoleSink, values, valueCount, ExpressionText, options,
+                                 &filesFound, ErrorText);
     ConsoleFlushResults();
     MatchMarksEnd();
     if (streamOpen) Platform->close(stream);

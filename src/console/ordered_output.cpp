@@ -50,7 +50,7 @@ enum { CACHE_LINE = 64 };
 struct OrderedOutput {
     // Read by every thread for every line: a cache line of their own, away
     // from the lock and what it guards, which change all the time.
-    alignas(CACHE_LINE) const OrderedShell* shell;
+    alignas(CACHE_LINE) const ThreadedSink* sink;
     std::atomic<uint64_t> end_turn;   // the entry that ended the run, or NO_END
     void* block;            // the record's own block, a cache line larger than the record
 
@@ -155,10 +155,10 @@ int WriteLine(OrderedOutput* out, const char* text, unsigned length, unsigned fl
     if (flags & RECORD_COUNTS) out->found++;
     if (flags & RECORD_SILENT) return 0;
     if (flags & RECORD_MESSAGE) {
-        out->shell->tell(out->shell->context, text, length);
+        out->sink->tell(out->sink->context, text, length);
         return 0;
     }
-    return out->shell->write(out->shell->context, text, length);
+    return out->sink->write(out->sink->context, text, length);
 }
 
 // Writes the entry's held lines: 0, or the code of the write that failed.
@@ -177,13 +177,13 @@ int WriteHeld(OrderedOutput* out, const OrderedEntry* entry) {
 }
 
 int Format(const OrderedOutput* out, const ResultValues* result, char* line) {
-    return out->shell->format(out->shell->context, result, line, FORMATTED_LINE_SIZE);
+    return out->sink->format(out->sink->context, result, line, FORMATTED_LINE_SIZE);
 }
 
 // The message `result` tells, into `text`: its length, or -1 for none.
 int Message(const OrderedOutput* out, const ResultValues* result, char* text) {
-    if (!out->shell->message) return -1;
-    return out->shell->message(out->shell->context, result, text, FORMATTED_LINE_SIZE);
+    if (!out->sink->message) return -1;
+    return out->sink->message(out->sink->context, result, text, FORMATTED_LINE_SIZE);
 }
 
 void Broadcast(OrderedOutput* out) {
@@ -230,13 +230,13 @@ int WaitForSlot(OrderedOutput* out) {
 // The file whose turn ended was followed by the walk's yield, which a stop
 // asked for meanwhile answers as it would on one thread.
 int StopAfterFile(OrderedOutput* out) {
-    if (!out->shell->stopped(out->shell->context)) return 0;
+    if (!out->sink->stopped(out->sink->context)) return 0;
     ResultValues stop;
     memset(&stop, 0, sizeof stop);
     stop.kind = RESULT_TERMINATED;
     char line[FORMATTED_LINE_SIZE];
     int length = Format(out, &stop, line);
-    if (length >= 0) out->shell->write(out->shell->context, line, (unsigned)length);
+    if (length >= 0) out->sink->write(out->sink->context, line, (unsigned)length);
     return 1;   // the stop stands whatever the output says
 }
 
@@ -346,14 +346,14 @@ void ArenaEnd(Arena** arena) {
     *arena = 0;
 }
 
-int OrderedBegin(OrderedOutput** result, const OrderedShell* shell) {
+int OrderedBegin(OrderedOutput** result, const ThreadedSink* sink) {
     *result = 0;
     // The record is placed on a cache line's start, in a block one line larger.
     char* block = (char*)Platform->take((unsigned)sizeof(OrderedOutput) + CACHE_LINE);
     if (!block) return ERR_OUT_OF_MEMORY;
     OrderedOutput* out = (OrderedOutput*)(block + CACHE_LINE - (uintptr_t)block % CACHE_LINE);
     out->block = block;
-    out->shell = shell;
+    out->sink = sink;
     out->head = out->pick = out->tail = 0;
     out->writing = 0;
 #if defined(TRAWLEX_CHECKED)
@@ -453,7 +453,7 @@ int WalkRecord(OrderedOutput* out, const char* line, int length, unsigned flags)
 
 int OrderedWalkLine(OrderedOutput* out, const ResultValues* result) {
     if (result->kind == RESULT_CURRENT_FILE) {
-        out->shell->label(out->shell->context, result);
+        out->sink->label(out->sink->context, result);
         return 0;
     }
     char line[FORMATTED_LINE_SIZE];
@@ -466,8 +466,8 @@ int OrderedWalkLine(OrderedOutput* out, const ResultValues* result) {
     return rc;
 }
 
-int OrderedWalkPump(OrderedOutput* out, int mode) {
-    return out->shell->pump(out->shell->context, mode) && !Ended(out);
+int OrderedWalkYield(OrderedOutput* out, int mode) {
+    return out->sink->yield(out->sink->context, mode) && !Ended(out);
 }
 
 int OrderedFinish(OrderedOutput* out, int rc, char* error, uint32_t* found) {
@@ -601,5 +601,5 @@ int OrderedEntryLine(OrderedOutput* out, OrderedWork* work, const ResultValues* 
 int OrderedEntryGoesOn(OrderedOutput* out, const OrderedWork* work, int fast) {
     const OrderedEntry* entry = static_cast<const OrderedEntry*>(work);
     if (Dropped(out, entry)) return 0;
-    return !(fast && out->shell->stopped(out->shell->context));
+    return !(fast && out->sink->stopped(out->sink->context));
 }

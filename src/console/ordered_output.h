@@ -31,8 +31,9 @@ enum {
     FORMATTED_LINE_SIZE = WALK_PATH_SIZE + SCAN_BUFFER_SIZE + RESULT_LINE_SIZE + 1024
 };
 
-// What the threaded search needs of the program it runs in.
-struct OrderedShell {
+// What the threaded search writes to and asks, in the program it runs in:
+// a result's line shaped on any thread, and written in turn order.
+struct ThreadedSink {
     // One result as the line the output shows, without its LF: its length,
     // or -1 when the result shows no line. Any thread, at any time.
     int (*format)(void* context, const ResultValues* result, char* dest, unsigned size);
@@ -41,10 +42,10 @@ struct OrderedShell {
     int (*write)(void* context, const char* text, unsigned length);
     // The current-file label; the walk's thread only.
     void (*label)(void* context, const ResultValues* result);
-    // The walk's yield (a PumpMessages mode); the walk's thread only. Nonzero
+    // The walk's yield (a YIELD_ mode); the walk's thread only. Nonzero
     // to go on. A scan on a worker asks `stopped` instead, and only after a
     // chunk read with fast response: the console's stop comes between files.
-    int (*pump)(void* context, int mode);
+    int (*yield)(void* context, int mode);
     // Nonzero once a stop has been asked for. Any thread.
     int (*stopped)(void* context);
     void* context;
@@ -78,7 +79,7 @@ struct OrderedWork {
 
 // A new turn order in *out: 0, or ERR_OUT_OF_MEMORY when its blocks cannot
 // be had (nothing is held then).
-int OrderedBegin(OrderedOutput** out, const OrderedShell* shell);
+int OrderedBegin(OrderedOutput** out, const ThreadedSink* sink);
 void OrderedEnd(OrderedOutput* out);   // after every worker has ended
 
 // A worker's arena in *arena: 0, or ERR_OUT_OF_MEMORY (*arena is null then).
@@ -91,8 +92,8 @@ int OrderedHandFile(OrderedOutput* out, const char* path, const PatternElement* 
                     int count, unsigned options);
 // A line of the walk's own: 0, or RC_STOP once the run has ended.
 int OrderedWalkLine(OrderedOutput* out, const ResultValues* result);
-// Nonzero while the run goes on (the shell's yield says so and nothing ended it).
-int OrderedWalkPump(OrderedOutput* out, int mode);
+// Nonzero while the run goes on (the sink's yield says so and nothing ended it).
+int OrderedWalkYield(OrderedOutput* out, int mode);
 // The walk ended with `rc` (and `error` for it): waits until every entry has
 // had its turn, and returns the run's result with its text in `error`.
 int OrderedFinish(OrderedOutput* out, int rc, char* error, uint32_t* found);

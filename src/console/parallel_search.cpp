@@ -1,5 +1,5 @@
-// The threaded search: RunSearch on the calling thread with search hooks that
-// hand each selected file to the turn order instead of scanning it there, and
+// The threaded search: RunSearch on the calling thread with a sink that hands
+// each selected file to the turn order instead of scanning it there, and
 // worker threads that take the files in walk order, scan each with the
 // engine's one-file scan into its entry, and end when the run closes; beside
 // them the platform layer's readers read the walk's directories ahead. The
@@ -17,7 +17,7 @@
 #include "common/text_format.h"
 #include "engine/file_scan.h"
 #include "engine/search_run.h"
-#include "engine/shell_link.h"
+#include "engine/search_sink.h"
 #include "platform/platform.h"
 #include "platform/posix_threads.h"
 #include "platform/read_ahead.h"
@@ -60,9 +60,9 @@ int WorkerReport(void* context, const ResultValues* result) {
 
 // After a chunk read with fast response a stop ends the scan; after a line
 // only a scan the run no longer needs stops.
-int WorkerPump(void* context, int mode) {
+int WorkerYield(void* context, int mode) {
     Worker* worker = (Worker*)context;
-    return OrderedEntryGoesOn(worker->out, worker->entry, mode == PUMP_DRAIN && worker->fast);
+    return OrderedEntryGoesOn(worker->out, worker->entry, mode == YIELD_FULL && worker->fast);
 }
 
 void* WorkerMain(void* argument) {
@@ -72,7 +72,7 @@ void* WorkerMain(void* argument) {
     unshare(CLONE_FILES);   // refused, the worker shares the table: only slower
 #endif
     worker->settled->fetch_add(1u, std::memory_order_release);
-    ResultSink sink = {WorkerReport, WorkerPump, worker};
+    SearchSink sink = {WorkerReport, WorkerYield, 0, 0, worker};
     OrderedWork* entry = 0;
     for (;;) {
         entry = OrderedNext(worker->out, worker->arena, entry);
@@ -110,7 +110,7 @@ int WalkReport(void* context, const ResultValues* result) {
     return OrderedWalkLine((OrderedOutput*)context, result);
 }
 
-int WalkPump(void* context, int mode) { return OrderedWalkPump((OrderedOutput*)context, mode); }
+int WalkYield(void* context, int mode) { return OrderedWalkYield((OrderedOutput*)context, mode); }
 
 int FinishScans(void* context, int result, uint32_t* count, char* error_text) {
     return OrderedFinish((OrderedOutput*)context, result, error_text, count);
@@ -123,43 +123,41 @@ int HandFile(void* context, char* path, const PatternElement* elements, int coun
     return OrderedHandFile((OrderedOutput*)context, path, elements, count, options);
 }
 
-// The calling thread alone, through the shell: the same lines as the engine
-// writes to a shell of its own.
+// The calling thread alone, through the threaded sink: the same lines as
+// the engine writes to a sink of its own.
 int DirectReport(void* context, const ResultValues* result) {
-    const OrderedShell* shell = (const OrderedShell*)context;
+    const ThreadedSink* sink = (const ThreadedSink*)context;
     if (result->kind == RESULT_CURRENT_FILE) {
-        shell->label(shell->context, result);
+        sink->label(sink->context, result);
         return 0;
     }
     char line[FORMATTED_LINE_SIZE];
-    int length = shell->format(shell->context, result, line, sizeof line);
-    int rc = length < 0 ? 0 : shell->write(shell->context, line, (unsigned)length);
-    if (rc == 0 && shell->message) {
-        length = shell->message(shell->context, result, line, sizeof line);
-        if (length >= 0) shell->tell(shell->context, line, (unsigned)length);
+    int length = sink->format(sink->context, result, line, sizeof line);
+    int rc = length < 0 ? 0 : sink->write(sink->context, line, (unsigned)length);
+    if (rc == 0 && sink->message) {
+        length = sink->message(sink->context, result, line, sizeof line);
+        if (length >= 0) sink->tell(sink->context, line, (unsigned)length);
     }
     return rc;
 }
 
-int DirectPump(void* context, int mode) {
-    const OrderedShell* shell = (const OrderedShell*)context;
-    return shell->pump(shell->context, mode);
+int DirectYield(void* context, int mode) {
+    const ThreadedSink* sink = (const ThreadedSink*)context;
+    return sink->yield(sink->context, mode);
 }
 
-int SearchWithHooks(const SearchHooks* hooks, const SearchInput* input, const char* exprText,
-                    SearchOptions options, uint32_t* count, char* errorText) {
-    const SearchHooks* previous = SetSearchHooks(hooks);
-    int result = input->values ? RunSearchValues(input->values, input->valueCount, exprText,
-                                                 options, count, errorText)
-                               : RunSearch(input->specText, exprText, options, count, errorText);
-    SetSearchHooks(previous);
-    return result;
+int SearchInto(const SearchSink* run, const SearchInput* input, const char* exprText,
+               SearchOptions options, uint32_t* count, char* errorText) {
+    if (input->values)
+        return RunSearchValues(run, input->values, input->valueCount, exprText, options, count,
+                               errorText);
+    return RunSearch(run, input->specText, exprText, options, count, errorText);
 }
 
 int SearchAlone(const SearchInput* input, const char* exprText, SearchOptions options,
-                const OrderedShell* shell, uint32_t* count, char* errorText) {
-    SearchHooks hooks = {{DirectReport, DirectPump, (void*)shell}, 0, 0, 0};
-    return SearchWithHooks(&hooks, input, exprText, options, count, errorText);
+                const ThreadedSink* sink, uint32_t* count, char* errorText) {
+    SearchSink alone = {DirectReport, DirectYield, 0, 0, (void*)sink};
+    return SearchInto(&alone, input, exprText, options, count, errorText);
 }
 
 // Starts up to `wanted` workers; returns how many run. Each counts itself in
@@ -245,22 +243,22 @@ unsigned ReadersFor(unsigned threads) {
 }  // namespace
 
 int RunParallelSearchOver(const SearchInput* input, const char* exprText, SearchOptions options,
-                          unsigned threads, const OrderedShell* shell, uint32_t* count,
+                          unsigned threads, const ThreadedSink* sink, uint32_t* count,
                           char* errorText) {
-    if (threads < 2) return SearchAlone(input, exprText, options, shell, count, errorText);
+    if (threads < 2) return SearchAlone(input, exprText, options, sink, count, errorText);
     // Listing alone scans nothing: the walk is the whole work, and its
     // directories are read ahead.
     if (exprText[0] == '\0') {
         const std::atomic<unsigned> NO_WORKERS{0};
         StartReadAhead(ReadersFor(threads), &NO_WORKERS, 0);
-        int result = SearchAlone(input, exprText, options, shell, count, errorText);
+        int result = SearchAlone(input, exprText, options, sink, count, errorText);
         StopReadAhead();
         return result;
     }
 
     OrderedOutput* out;
-    if (OrderedBegin(&out, shell) != 0)
-        return SearchAlone(input, exprText, options, shell, count, errorText);
+    if (OrderedBegin(&out, sink) != 0)
+        return SearchAlone(input, exprText, options, sink, count, errorText);
     // With too few descriptors for a worker beside the walk, the calling
     // thread searches alone, as with one thread.
     unsigned allowed = WorkersAllowed(threads);
@@ -274,14 +272,14 @@ int RunParallelSearchOver(const SearchInput* input, const char* exprText, Search
     if (started == 0) {
         if (workers) Platform->release(workers);
         OrderedEnd(out);
-        return SearchAlone(input, exprText, options, shell, count, errorText);
+        return SearchAlone(input, exprText, options, sink, count, errorText);
     }
 
-    SearchHooks hooks = {{WalkReport, WalkPump, out}, HandFile, FinishScans, out};
+    SearchSink handing = {WalkReport, WalkYield, HandFile, FinishScans, out};
     // A worker's copy of the descriptor table would keep the directories
     // read ahead before it was taken open: the readers wait for every copy.
     StartReadAhead(ReadersFor(threads), &settled, started);
-    int result = SearchWithHooks(&hooks, input, exprText, options, count, errorText);
+    int result = SearchInto(&handing, input, exprText, options, count, errorText);
     StopReadAhead();
     for (unsigned i = 0; i < started; i++) {
         pthread_join(workers[i].thread, 0);
@@ -293,8 +291,8 @@ int RunParallelSearchOver(const SearchInput* input, const char* exprText, Search
 }
 
 int RunParallelSearch(const char* specText, const char* exprText, SearchOptions options,
-                      unsigned threads, const OrderedShell* shell, uint32_t* count,
+                      unsigned threads, const ThreadedSink* sink, uint32_t* count,
                       char* errorText) {
     SearchInput input = {specText, 0, 0};
-    return RunParallelSearchOver(&input, exprText, options, threads, shell, count, errorText);
+    return RunParallelSearchOver(&input, exprText, options, threads, sink, count, errorText);
 }

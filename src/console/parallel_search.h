@@ -10,11 +10,11 @@
 #include "engine/search_run.h"
 
 // RunSearch with `threads` workers scanning the files, writing through
-// `shell` exactly what one thread would write, and returning what it would.
+// `sink` exactly what one thread would write, and returning what it would.
 // A run the threads cannot be had for (no blocks, no thread) runs on the
-// calling thread alone, still through `shell`.
+// calling thread alone, still through `sink`.
 int RunParallelSearch(const char* specText, const char* exprText, SearchOptions options,
-                      unsigned threads, const OrderedShell* shell, uint32_t* count,
+                      unsigned threads, const ThreadedSink* sink, uint32_t* count,
                       char* errorText);
 
 // What a run searches: the specification text, or, when `values` is set, the
@@ -27,7 +27,7 @@ struct SearchInput {
 
 // RunParallelSearch over either kind of input.
 int RunParallelSearchOver(const SearchInput* input, const char* exprText, SearchOptions options,
-                          unsigned threads, const OrderedShell* shell, uint32_t* count,
+                          unsigned threads, const ThreadedSink* sink, uint32_t* count,
                           char* errorText);
 
 #endif

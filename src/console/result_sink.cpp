@@ -1,4 +1,4 @@
-// The console's ReportResult. By the run's options a result becomes its
+// The console's search sink. By the run's options a result becomes its
 // result line on standard output (coloured on request); with --plain, grep's
 // line (path:text, whole); with -l and with --null while listing, only its
 // path there and its notice on standard error; with -q, nothing: the first
@@ -20,7 +20,6 @@
 #include "console/failure_message.h"
 #include "console/match_marks.h"
 #include "console/terminal_text.h"
-#include "engine/shell_link.h"
 
 namespace {
 
@@ -42,7 +41,7 @@ int QuietMatched;
 int FailuresTold;   // messages about entries that could not be searched
 char PathEnd = '\n';
 
-// ReportResult's shaped bytes; one thread reports at a time.
+// ConsoleReport's shaped bytes; one thread reports at a time.
 char Shaped[TERMINAL_LINE_SIZE + 1];
 
 int IsMatch(int kind) {
@@ -264,7 +263,8 @@ int ConsoleShapeLine(const ResultValues* result, char* dest, unsigned size) {
 
 int ConsoleWriteLine(const char* shaped, unsigned length) { return WriteShaped(shaped, length); }
 
-int ReportResult(const ResultValues* result) {
+int ConsoleReport(void* context, const ResultValues* result) {
+    (void)context;
     if (result->kind == RESULT_CURRENT_FILE) {
         if (!ConsoleShowsProgress()) return 0;   // nothing to compose a label for
         char label[TERMINAL_LINE_SIZE];

@@ -1,4 +1,4 @@
-// The console's ReportResult: what each result of the search becomes.
+// The console's search sink: what each result of the search becomes.
 #ifndef TRAWLEX_CONSOLE_RESULT_SINK_H
 #define TRAWLEX_CONSOLE_RESULT_SINK_H
 
@@ -13,6 +13,11 @@ void ConsoleResultsBegin(const ConsoleOptions* options, int listing);
 // With colour, readies the marks of every match the lines show, for the
 // run's expression and options. 0, or an ErrorCode (the run reports its own).
 int ConsoleMarkEveryMatch(const char* exprText, SearchOptions options);
+
+// The search sink's report: the result told, written or shown as the
+// current file. 0, ErrorCode 17 once the output has failed, or RC_STOP once
+// -q has its match. One thread reports at a time.
+int ConsoleReport(void* context, const ResultValues* result);
 
 // Nonzero once -q saw its match; the search was then ended with RC_STOP.
 int ConsoleQuietMatched();

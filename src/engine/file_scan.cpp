@@ -1,8 +1,9 @@
-// File text scan: the file side of ScanText. Owns the scan buffer and the open
-// file for one call, refills the buffer in whole lines (FillBuffer), saves and
-// restores the scan position around match attempts that cross a line end, and
-// writes the result lines of one file. The matching itself is the matcher's;
-// it reaches this file only through the ScanSide hooks below.
+// File text scan: one file's lines into the run's sink. Owns the scan buffer
+// and the open file for one call, refills the buffer in whole lines
+// (FillBuffer), saves and restores the scan position around match attempts
+// that cross a line end, and writes the result lines of one file. The
+// matching itself is the matcher's; it reaches this file only through the
+// ScanSide hooks below.
 #include "engine/file_scan.h"
 
 #include <string.h>
@@ -10,7 +11,7 @@
 #include "common/messages.h"
 #include "common/text_format.h"
 #include "engine/result_line.h"
-#include "engine/shell_link.h"
+#include "engine/search_sink.h"
 #include "engine/text_decode.h"
 #include "pattern/matcher.h"
 #include "platform/platform.h"
@@ -47,7 +48,7 @@ struct SavedScan {
 
 // Everything one file-mode call holds; lives in the call.
 struct FileScan {
-    const ResultSink* sink;
+    const SearchSink* sink;
     char* name;
     PlatFile file;
     unsigned char* buffer;
@@ -188,7 +189,7 @@ int Report(const FileScan* scan, const ResultValues* result) {
     return scan->sink->report(scan->sink->context, result);
 }
 
-int Pump(const FileScan* scan, int mode) { return scan->sink->pump(scan->sink->context, mode); }
+int Yield(const FileScan* scan, int mode) { return scan->sink->yield(scan->sink->context, mode); }
 
 // The yield's stop: the one "** Terminated **" of the run, which stands
 // whatever the list says.
@@ -225,7 +226,7 @@ int ScanFill(void* context, ReadState* rs) {
     if (result != 0) return result;
     scan->front_continues = continues_cut_line && rs->front_carry == 0;
     if (continues_cut_line && (scan->options & (OPT_LINE_NUMBERS | OPT_COUNT_LINES))) rs->line_number--;
-    if ((scan->options & (OPT_FAST_RESPONSE | OPT_STOP_IN_FILES)) && !Pump(scan, PUMP_DRAIN))
+    if ((scan->options & (OPT_FAST_RESPONSE | OPT_STOP_IN_FILES)) && !Yield(scan, YIELD_FULL))
         return Stopped(scan);
     return 0;
 }
@@ -372,7 +373,7 @@ int ScanReport(void* context, const ReadState* rs, const MatchReport* match) {
     scan->lines_reported++;
     scan->saved_held = 0;
     // A file that keeps adding lines must not keep the window waiting.
-    if (!Pump(scan, PUMP_LINE_ADDED)) return Stopped(scan);
+    if (!Yield(scan, YIELD_LINE_ADDED)) return Stopped(scan);
     return 0;
 }
 
@@ -389,16 +390,6 @@ int ScanDone(void* context, const ReadState* rs) {
     return RC_NO_MATCH;
 }
 
-int ShellReport(void* context, const ResultValues* result) {
-    (void)context;
-    return ReportResult(result);
-}
-
-int ShellPump(void* context, int mode) {
-    (void)context;
-    return PumpMessages(mode);
-}
-
 // A failure of this file as the sink takes it: 0 to go on past the file
 // (ErrorText is then left empty), or the ErrorCode that ends the run.
 int ReportFailure(FileScan* scan, int failure, int reason) {
@@ -411,16 +402,10 @@ int ReportFailure(FileScan* scan, int failure, int reason) {
     return answer;
 }
 
-}  // namespace
-
-const ResultSink ShellSink = {ShellReport, ShellPump, 0};
-
-namespace {
-
 // The scan of one file into `sink`: opened here by its name, or, when `open`
 // is set, the file given, which the caller closes. One frame for both, as
 // the 16-bit edition's stack counts it.
-int ScanFileWith(const ResultSink* sink, char* name, int open, PlatFile file,
+int ScanFileWith(const SearchSink* sink, char* name, int open, PlatFile file,
                  const PatternElement* elements, int count, unsigned options,
                  uint32_t* files_found, char* error_text) {
     FileScan scan;
@@ -493,7 +478,7 @@ int ScanFileWith(const ResultSink* sink, char* name, int open, PlatFile file,
 
 }  // namespace
 
-int ScanFileTo(const ResultSink* sink, char* name, const PatternElement* elements, int count,
+int ScanFileTo(const SearchSink* sink, char* name, const PatternElement* elements, int count,
                unsigned options, uint32_t* files_found, char* error_text) {
     return ScanFileWith(sink, name, 0, 0, elements, count, options, files_found, error_text);
 }
@@ -501,15 +486,9 @@ int ScanFileTo(const ResultSink* sink, char* name, const PatternElement* element
 #if !defined(TRAWLEX_REAL_16)
 // The 16-bit program has no stream to scan, and its stack measure would
 // count an entry that nothing there calls by name as reachable by pointer.
-int ScanOpenFileTo(const ResultSink* sink, char* name, PlatFile file,
+int ScanOpenFileTo(const SearchSink* sink, char* name, PlatFile file,
                    const PatternElement* elements, int count, unsigned options,
                    uint32_t* files_found, char* error_text) {
     return ScanFileWith(sink, name, 1, file, elements, count, options, files_found, error_text);
 }
 #endif
-
-int ScanText(char* name, const PatternElement* elements, int count, unsigned options,
-             uint32_t* files_found, char* error_text) {
-    if (options & OPT_NAME_MATCH) return MatchName(name, elements, count, options);
-    return ScanFileTo(&ShellSink, name, elements, count, options, files_found, error_text);
-}

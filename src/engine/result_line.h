@@ -1,6 +1,6 @@
 // The result-line format: every line a search shows is composed here, from
 // plain values the walk and the file scan hand over. The engine passes the
-// values to the shell (ReportResult); the shell composes the text it shows,
+// values to the run's sink (SearchSink); the sink composes the text it shows,
 // fitted as the results list has it, or with the whole path where a user
 // copies or opens it.
 #ifndef TRAWLEX_ENGINE_RESULT_LINE_H

@@ -176,8 +176,9 @@ int SpecsFromValues(const SpecValue* values, int valueCount, FileSpec* table, in
 }
 
 // A run over the specification text, or over the values when there are any.
-int RunSpecs(const char* specText, const SpecValue* values, int valueCount, const char* exprText,
-             SearchOptions options, uint32_t* count, char* errorText) {
+int RunSpecs(const SearchSink* sink, const char* specText, const SpecValue* values,
+             int valueCount, const char* exprText, SearchOptions options, uint32_t* count,
+             char* errorText) {
     const PatternHeap* previousHeap = PatternMemory;
     PatternMemory = &PlatformHeap;
     // The two internal bits are the engine's own to set.
@@ -214,18 +215,18 @@ int RunSpecs(const char* specText, const SpecValue* values, int valueCount, cons
         for (int i = 0; i < specCount; i++) {
 #if !defined(TRAWLEX_REAL_16)
             if (streams && streams[i]->isStream) {
-                result = WalkStream(table[i].path, streams[i]->stream, ExprTable, exprCount,
+                result = WalkStream(sink, table[i].path, streams[i]->stream, ExprTable, exprCount,
                                     runOptions, count, errorText);
                 if (result != 0 && result != RC_NO_MATCH) break;
                 continue;
             }
 #endif
-            result = WalkSpec(&table[i], ExprTable, exprCount, runOptions, count, errorText);
+            result = WalkSpec(sink, &table[i], ExprTable, exprCount, runOptions, count, errorText);
             if (result != 0 && result != RC_NO_MATCH) break;
         }
     }
 
-    result = EndWalks(result, count, errorText);
+    result = EndWalks(sink, result, count, errorText);
     ReleasePattern(ExprTable, exprCount);
     for (int i = specCount - 1; i >= 0; i--) ReleaseSpec(&table[i]);
     if (table != SpecTable && table) Platform->release(table);
@@ -236,16 +237,17 @@ int RunSpecs(const char* specText, const SpecValue* values, int valueCount, cons
 
 }  // namespace
 
-int RunSearch(const char* specText, const char* exprText, SearchOptions options, uint32_t* count,
-              char* errorText) {
-    return RunSpecs(specText, 0, 0, exprText, options, count, errorText);
+int RunSearch(const SearchSink* sink, const char* specText, const char* exprText,
+              SearchOptions options, uint32_t* count, char* errorText) {
+    return RunSpecs(sink, specText, 0, 0, exprText, options, count, errorText);
 }
 
 #if !defined(TRAWLEX_REAL_16)
 // The 16-bit program has no use for it, and its stack measure would count an
 // entry that nothing calls by name as reachable through any pointer.
-int RunSearchValues(const SpecValue* values, int valueCount, const char* exprText,
-                    SearchOptions options, uint32_t* count, char* errorText) {
-    return RunSpecs("", values, valueCount, exprText, options, count, errorText);
+int RunSearchValues(const SearchSink* sink, const SpecValue* values, int valueCount,
+                    const char* exprText, SearchOptions options, uint32_t* count,
+                    char* errorText) {
+    return RunSpecs(sink, "", values, valueCount, exprText, options, count, errorText);
 }
 #endif

@@ -6,7 +6,7 @@
 #include <stdint.h>
 
 #include "common/trawlex.h"
-#include "engine/shell_link.h"
+#include "engine/search_sink.h"
 #include "platform/platform.h"
 
 struct FileSpec {
@@ -16,9 +16,11 @@ struct FileSpec {
     PatternElement* pattern;   // owned; NAME_CAPACITY records, or null
 };
 
-// 0, RC_NO_MATCH, RC_TERMINATED, or a positive ErrorCode.
-int RunSearch(const char* specText, const char* exprText, SearchOptions options,
-              uint32_t* count, char* errorText);
+// 0, RC_NO_MATCH, RC_TERMINATED, or a positive ErrorCode (or what the
+// sink ends the run with: RC_STOP). Every result and yield of the run goes
+// to `sink`; with its scan_file set, so does every selected file.
+int RunSearch(const SearchSink* sink, const char* specText, const char* exprText,
+              SearchOptions options, uint32_t* count, char* errorText);
 
 int ParseFileSpec(const char** cursor, FileSpec* spec);
 
@@ -33,27 +35,8 @@ struct SpecValue {
 
 // RunSearch over `valueCount` values, as many as memory holds, instead of a
 // specification text; none (or only empty ones) names the current directory.
-int RunSearchValues(const SpecValue* values, int valueCount, const char* exprText,
-                    SearchOptions options, uint32_t* count, char* errorText);
-
-// What a run uses instead of the shell: a sink for the walk's own results and
-// yields, and, when scan_file is set, whoever scans each selected file in its
-// place (called as ScanText is, on the walk's thread; the file's lines and
-// its count are its business). Without hooks a run reports to the shell and scans each file
-// itself; with hooks but no scan_file it scans each file into the walk's sink.
-struct SearchHooks {
-    ResultSink walk;
-    int (*scan_file)(void* context, char* path, const PatternElement* elements, int count,
-                     unsigned options, uint32_t* filesFound, char* errorText);
-    // With scan_file: the walk has ended with `result`; returns the run's
-    // result once every file handed over has been scanned, before the
-    // pattern the scans read is released. It may set the count and the text.
-    int (*finish)(void* context, int result, uint32_t* count, char* errorText);
-    void* context;
-};
-
-// Sets the hooks of the runs to come (0: none) and returns those it replaces.
-// Set between runs, by the thread that runs them.
-const SearchHooks* SetSearchHooks(const SearchHooks* hooks);
+int RunSearchValues(const SearchSink* sink, const SpecValue* values, int valueCount,
+                    const char* exprText, SearchOptions options, uint32_t* count,
+                    char* errorText);
 
 #endif

@@ -13,7 +13,8 @@
 #include "common/text_format.h"
 #include "engine/file_scan.h"
 #include "engine/result_line.h"
-#include "engine/shell_link.h"
+#include "engine/search_sink.h"
+#include "pattern/matcher.h"
 
 namespace {
 
@@ -66,34 +67,26 @@ void CloseEnum(EnumState* state) {
     state->isOpen = 0;
 }
 
-// The run's hooks, if any; only the walk's thread reads them.
-const SearchHooks* Hooks = 0;
-
-const ResultSink* WalkSink() { return Hooks ? &Hooks->walk : &ShellSink; }
-
 // Reports a result that is a kind and a path: 0 or the sink's code.
-int ReportPath(int kind, const char* head, const char* tail) {
+int ReportPath(const SearchSink* sink, int kind, const char* head, const char* tail) {
     ResultValues result;
     SetPathResult(&result, kind, head, tail);
-    const ResultSink* sink = WalkSink();
     return sink->report(sink->context, &result);
 }
 
-// One selected file's scan: by whoever the run's hooks name, or here into
-// the walk's sink.
-int ScanSelected(char* path, const PatternElement* elements, int count, unsigned options,
-                 uint32_t* found, char* errorText) {
-    if (Hooks && Hooks->scan_file)
-        return Hooks->scan_file(Hooks->context, path, elements, count, options, found, errorText);
-    return ScanFileTo(WalkSink(), path, elements, count, options, found, errorText);
+// One selected file's scan: by whoever the sink names, or here into the sink.
+int ScanSelected(const SearchSink* sink, char* path, const PatternElement* elements, int count,
+                 unsigned options, uint32_t* found, char* errorText) {
+    if (sink->scan_file)
+        return sink->scan_file(sink->context, path, elements, count, options, found, errorText);
+    return ScanFileTo(sink, path, elements, count, options, found, errorText);
 }
 
-// The yield at the end of a file or level (a PumpMessages mode): 0 to go on,
-// or RC_TERMINATED after writing the one "** Terminated **" of the run.
-int Yield(int mode) {
-    const ResultSink* sink = WalkSink();
-    if (sink->pump(sink->context, mode)) return 0;
-    ReportPath(RESULT_TERMINATED, "", "");   // the stop stands whatever the list says
+// The yield at the end of a file or level (a YIELD_ mode): 0 to go on, or
+// RC_TERMINATED after writing the one "** Terminated **" of the run.
+int Yield(const SearchSink* sink, int mode) {
+    if (sink->yield(sink->context, mode)) return 0;
+    ReportPath(sink, RESULT_TERMINATED, "", "");   // the stop stands whatever the list says
     return RC_TERMINATED;
 }
 
@@ -196,21 +189,21 @@ int BuildEntryPath(WalkLevel* level, const char* name, unsigned extra) {
 
 // An entry whose path would not fit: listed as that path with the
 // unavailable suffix, neither opened nor entered.
-int ReportUnfitEntry(WalkLevel* level, const char* name) {
+int ReportUnfitEntry(const SearchSink* sink, WalkLevel* level, const char* name) {
     WalkPath[level->dirLen] = '\0';
-    return ReportPath(RESULT_UNAVAILABLE, WalkPath, name);
+    return ReportPath(sink, RESULT_UNAVAILABLE, WalkPath, name);
 }
 
 // A failure of one entry, as the shell is to take it: 0 to go on (the
 // shell has shown what it shows; ErrorText is left empty), or the ErrorCode
 // that ends the run.
-int ReportFailure(int failure, const char* head, const char* quoted, int reason, char* errorText) {
+int ReportFailure(const SearchSink* sink, int failure, const char* head, const char* quoted,
+                  int reason, char* errorText) {
     ResultValues result;
     SetPathResult(&result, RESULT_FAILURE, head, "");
     result.failure = failure;
     result.reason = reason;
     result.quoted = quoted;
-    const ResultSink* sink = WalkSink();
     int answer = sink->report(sink->context, &result);
     if (answer == 0) errorText[0] = '\0';
     return answer;
@@ -224,7 +217,8 @@ char FailedDirectory[WALK_PATH_SIZE];
 // 14): the directory is reported and the walk goes on, unless the shell ends
 // the run. An exact name is reported as itself; a directory as its prefix
 // without the separator, "." when the prefix is empty.
-int ReportListingFailure(WalkLevel* level, const char* pattern, char* errorText) {
+int ReportListingFailure(const SearchSink* sink, WalkLevel* level, const char* pattern,
+                         char* errorText) {
     int reason = Platform->last_error();
     unsigned length = level->dirLen;
     unsigned patternLength = TextLength(pattern);
@@ -237,25 +231,27 @@ int ReportListingFailure(WalkLevel* level, const char* pattern, char* errorText)
         shown = FailedDirectory;
     }
     level->listingFailed = 1;
-    return ReportFailure(FAIL_LISTING, shown, pattern, reason, errorText);
+    return ReportFailure(sink, FAIL_LISTING, shown, pattern, reason, errorText);
 }
 
 // A specification naming a FIFO, a device or the like: shown unavailable,
 // with the failure that says why, and counted as found; it is never opened.
-int ReportSpecialFile(const FileSpec* spec, WalkLevel* level, char* errorText) {
+int ReportSpecialFile(const SearchSink* sink, const FileSpec* spec, WalkLevel* level,
+                      char* errorText) {
     level->found = 1;
-    int result = ReportPath(RESULT_UNAVAILABLE, spec->path, "");
+    int result = ReportPath(sink, RESULT_UNAVAILABLE, spec->path, "");
     if (result != 0) return result;
-    return ReportFailure(FAIL_NOT_REGULAR, spec->path, 0, 0, errorText);
+    return ReportFailure(sink, FAIL_NOT_REGULAR, spec->path, 0, 0, errorText);
 }
 
-int FilePass(const FileSpec* spec, WalkLevel* level, const PatternElement* exprElements,
-             int exprCount, unsigned options, uint32_t* count, char* errorText) {
+int FilePass(const SearchSink* sink, const FileSpec* spec, WalkLevel* level,
+             const PatternElement* exprElements, int exprCount, unsigned options, uint32_t* count,
+             char* errorText) {
     int result = 0;
     int nested = (options & OPT_NESTED) != 0;
     level->state.isOpen = 0;
     level->state.startReason = PLAT_OK;
-    if (level->special) return ReportSpecialFile(spec, level, errorText);
+    if (level->special) return ReportSpecialFile(sink, spec, level, errorText);
     for (;;) {
         const char* pattern = FilePattern(level);
         result = NextDirEntry(pattern, FILE_MASK, &level->state, level->name, errorText);
@@ -268,31 +264,31 @@ int FilePass(const FileSpec* spec, WalkLevel* level, const PatternElement* exprE
             break;
         }
         if (result == ERR_FILE_SEARCH_FAILED) {
-            result = ReportListingFailure(level, pattern, errorText);
+            result = ReportListingFailure(sink, level, pattern, errorText);
             break;
         }
         if (result != 0) break;
         if (spec->patternCount != 0) {
-            result = ScanText(level->name, spec->pattern, spec->patternCount, OPT_NAME_MATCH, 0, 0);
+            result = MatchName(level->name, spec->pattern, spec->patternCount, OPT_NAME_MATCH);
             if (result == RC_NO_MATCH) continue;   // no yield for names that do not match
             if (result != 0) break;
         }
         level->found = 1;
         if (BuildEntryPath(level, level->name, 0) != 0) {
-            result = ReportUnfitEntry(level, level->name);
+            result = ReportUnfitEntry(sink, level, level->name);
             if (result != 0) break;
         } else if (exprCount == 0) {
-            result = ReportPath(RESULT_LISTED, WalkPath, "");
+            result = ReportPath(sink, RESULT_LISTED, WalkPath, "");
             if (result != 0) break;
             (*count)++;
         } else {
-            ReportPath(RESULT_CURRENT_FILE, WalkPath, "");
-            result = ScanSelected(WalkPath, exprElements, exprCount, options, count, errorText);
+            ReportPath(sink, RESULT_CURRENT_FILE, WalkPath, "");
+            result = ScanSelected(sink, WalkPath, exprElements, exprCount, options, count, errorText);
             if (result != 0 && result != RC_NO_MATCH) break;
             result = 0;
         }
         if (exprCount != 0 || (options & OPT_FAST_RESPONSE)) {
-            result = Yield(PUMP_FILE_DONE);
+            result = Yield(sink, YIELD_FILE_DONE);
             if (result != 0) break;
         }
     }
@@ -300,8 +296,9 @@ int FilePass(const FileSpec* spec, WalkLevel* level, const PatternElement* exprE
     return result;
 }
 
-int DirectoryPass(const FileSpec* spec, WalkLevel* level, const PatternElement* exprElements,
-                  int exprCount, unsigned options, uint32_t* count, char* errorText) {
+int DirectoryPass(const SearchSink* sink, const FileSpec* spec, WalkLevel* level,
+                  const PatternElement* exprElements, int exprCount, unsigned options,
+                  uint32_t* count, char* errorText) {
     // The pattern fits: the setup checked the prefix with ALL_FILES_PATTERN.
     unsigned namePartLen = level->namePartLen;
     unsigned childOptions = options | OPT_NESTED;
@@ -318,7 +315,7 @@ int DirectoryPass(const FileSpec* spec, WalkLevel* level, const PatternElement* 
             break;
         }
         if (result == ERR_FILE_SEARCH_FAILED) {
-            result = ReportListingFailure(level, pattern, errorText);
+            result = ReportListingFailure(sink, level, pattern, errorText);
             break;
         }
         if (result != 0) break;
@@ -329,10 +326,10 @@ int DirectoryPass(const FileSpec* spec, WalkLevel* level, const PatternElement* 
                               : (namePartLen > ALL_FILES_LENGTH ? namePartLen : ALL_FILES_LENGTH));
         int unfit = BuildEntryPath(level, level->name, extra) != 0;
         if (!unfit && exprCount == 0) {
-            ReportPath(RESULT_CURRENT_FILE, WalkPath, "");
+            ReportPath(sink, RESULT_CURRENT_FILE, WalkPath, "");
         }
         if (unfit) {
-            result = ReportUnfitEntry(level, level->name);
+            result = ReportUnfitEntry(sink, level, level->name);
             if (result != 0) break;
             continue;
         }
@@ -346,12 +343,13 @@ int DirectoryPass(const FileSpec* spec, WalkLevel* level, const PatternElement* 
         if (!level->isDirSpec) Put(WalkPath, childAt, level->namePart, namePartLen);
         if (WalkDepth >= WALK_DEPTH_LIMIT) {
             // Below the deepest level the stack holds: listed, never entered.
-            result = ReportUnfitEntry(level, level->name);
+            result = ReportUnfitEntry(sink, level, level->name);
             if (result != 0) break;
             continue;
         }
         WalkDepth++;
-        result = WalkSpec(&level->child, exprElements, exprCount, childOptions, count, errorText);
+        result = WalkSpec(sink, &level->child, exprElements, exprCount, childOptions, count,
+                          errorText);
         WalkDepth--;
         if (result == 0) {
             level->found = 1;
@@ -366,31 +364,25 @@ int DirectoryPass(const FileSpec* spec, WalkLevel* level, const PatternElement* 
 
 }  // namespace
 
-const SearchHooks* SetSearchHooks(const SearchHooks* hooks) {
-    const SearchHooks* previous = Hooks;
-    Hooks = hooks;
-    return previous;
-}
-
-int EndWalks(int result, uint32_t* count, char* errorText) {
-    if (!Hooks || !Hooks->scan_file || !Hooks->finish) return result;
-    return Hooks->finish(Hooks->context, result, count, errorText);
+int EndWalks(const SearchSink* sink, int result, uint32_t* count, char* errorText) {
+    if (!sink->scan_file || !sink->finish) return result;
+    return sink->finish(sink->context, result, count, errorText);
 }
 
 #if !defined(TRAWLEX_REAL_16)
-int WalkStream(char* name, PlatFile stream, const PatternElement* exprElements, int exprCount,
+int WalkStream(const SearchSink* sink, char* name, PlatFile stream, const PatternElement* exprElements, int exprCount,
                unsigned options, uint32_t* count, char* errorText) {
     int result;
     if (exprCount == 0) {
-        result = ReportPath(RESULT_LISTED, name, "");
+        result = ReportPath(sink, RESULT_LISTED, name, "");
         if (result == 0) (*count)++;
     } else {
-        ReportPath(RESULT_CURRENT_FILE, name, "");
-        result = ScanOpenFileTo(WalkSink(), name, stream, exprElements, exprCount, options, count,
+        ReportPath(sink, RESULT_CURRENT_FILE, name, "");
+        result = ScanOpenFileTo(sink, name, stream, exprElements, exprCount, options, count,
                                 errorText);
         if (result == RC_NO_MATCH) result = 0;
     }
-    if (result == 0) result = Yield(PUMP_FILE_DONE);
+    if (result == 0) result = Yield(sink, YIELD_FILE_DONE);
     return result;
 }
 #endif
@@ -431,8 +423,8 @@ int NextDirEntry(const char* pattern, unsigned mask, EnumState* state, char* nam
     return ERR_FILE_SEARCH_FAILED;
 }
 
-int WalkSpec(const FileSpec* spec, const PatternElement* exprElements, int exprCount,
-             unsigned options, uint32_t* count, char* errorText) {
+int WalkSpec(const SearchSink* sink, const FileSpec* spec, const PatternElement* exprElements,
+             int exprCount, unsigned options, uint32_t* count, char* errorText) {
 #if WALK_LEVEL_ON_HEAP
     // Path texts of the system's full length, thousands of levels deep, would
     // not fit the stack.
@@ -458,17 +450,17 @@ int WalkSpec(const FileSpec* spec, const PatternElement* exprElements, int exprC
             CopyText(errorText, ERROR_TEXT_SIZE, spec->path);
             result = ERR_FILE_SEARCH_FAILED;
         } else {
-            result = ReportPath(RESULT_UNAVAILABLE, spec->path, "");
+            result = ReportPath(sink, RESULT_UNAVAILABLE, spec->path, "");
             if (result == 0) result = RC_NO_MORE;
         }
     } else {
         // Only a specification is looked at for what it names: below it, a
         // special file is a system entry and a missing name is no news.
         if (nested) level->special = level->missing = 0;
-        result = FilePass(spec, level, exprElements, exprCount, options, count, errorText);
+        result = FilePass(sink, spec, level, exprElements, exprCount, options, count, errorText);
         // A directory that could not be listed for its files has nothing to give its pass either.
         if (result == 0 && (options & OPT_SUBDIRS) && !level->listingFailed)
-            result = DirectoryPass(spec, level, exprElements, exprCount, options, count, errorText);
+            result = DirectoryPass(sink, spec, level, exprElements, exprCount, options, count, errorText);
         if (result == 0) {
             if (level->found) {
                 result = 0;
@@ -482,12 +474,11 @@ int WalkSpec(const FileSpec* spec, const PatternElement* exprElements, int exprC
                     notFound.failure = FAIL_NOT_FOUND;
                     notFound.reason = level->missing > 0 ? level->missing : 0;
                 }
-                const ResultSink* sink = WalkSink();
                 result = sink->report(sink->context, &notFound);
                 if (result == 0) result = RC_NO_MATCH;
             }
             if (result == 0 || result == RC_NO_MORE || result == RC_NO_MATCH) {
-                int stopped = Yield(PUMP_DRAIN);
+                int stopped = Yield(sink, YIELD_FULL);
                 if (stopped != 0) result = stopped;
             }
         }

@@ -14,15 +14,16 @@ struct EnumState {
     PlatFind find;       // the platform's handle and current entry
 };
 
-// The end of a run's walks: `result`, or what the run's hooks make of it.
-int EndWalks(int result, uint32_t* count, char* errorText);
+// The end of a run's walks: `result`, or what the sink's finish makes of it.
+int EndWalks(const SearchSink* sink, int result, uint32_t* count, char* errorText);
 
-int WalkSpec(const FileSpec* spec, const PatternElement* exprElements, int exprCount,
-             unsigned options, uint32_t* count, char* errorText);
+// Results and yields go to `sink`, and so do those of the files it scans.
+int WalkSpec(const SearchSink* sink, const FileSpec* spec, const PatternElement* exprElements,
+             int exprCount, unsigned options, uint32_t* count, char* errorText);
 
 // A stream that is open already, as the walk treats a selected file: listed,
 // or scanned under `name`. 0, RC_TERMINATED, or an ErrorCode.
-int WalkStream(char* name, PlatFile stream, const PatternElement* exprElements, int exprCount,
+int WalkStream(const SearchSink* sink, char* name, PlatFile stream, const PatternElement* exprElements, int exprCount,
                unsigned options, uint32_t* count, char* errorText);
 
 // 0 with the entry's name in nameOut (WALK_PATH_SIZE bytes), RC_NO_MORE,

@@ -19,6 +19,7 @@ enum {
 
 // The run in progress; one at a time, on the window's thread.
 struct FormsRun {
+    const SearchSink* dialog;   // where the run's results go
     PatternElement utf8[EXPR_CAPACITY];
     int utf8_count;
     int reported;   // the first scan of the current file wrote a line
@@ -31,30 +32,36 @@ void* TakeFromPlatform(unsigned size) { return Platform->take(size); }
 void ReleaseToPlatform(void* block) { Platform->release(block); }
 const PatternHeap FormsHeap = {TakeFromPlatform, ReleaseToPlatform};
 
+// The run's results and yields, and those of the first scan, which also
+// notes that it wrote a line, go to the dialog's sink.
+int FormsReport(void* context, const ResultValues* result) {
+    const SearchSink* dialog = ((FormsRun*)context)->dialog;
+    return dialog->report(dialog->context, result);
+}
+
 int FirstReport(void* context, const ResultValues* result) {
-    (void)context;
-    Forms.reported = 1;
-    return ShellSink.report(ShellSink.context, result);
+    ((FormsRun*)context)->reported = 1;
+    return FormsReport(context, result);
 }
 
-int FirstPump(void* context, int mode) {
-    (void)context;
-    return ShellSink.pump(ShellSink.context, mode);
+int FormsYield(void* context, int mode) {
+    const SearchSink* dialog = ((FormsRun*)context)->dialog;
+    return dialog->yield(dialog->context, mode);
 }
-
-const ResultSink FirstScan = {FirstReport, FirstPump, 0};
 
 // The ANSI form first, without the no-match line, which the second scan
 // writes if that finds nothing either. A line of any kind from the first
 // (a match, the file unavailable, the stop) ends the file's scans.
 int ScanBothForms(void* context, char* path, const PatternElement* elements, int count,
                   unsigned options, uint32_t* found, char* error_text) {
-    (void)context;
-    Forms.reported = 0;
-    int result = ScanFileTo(&FirstScan, path, elements, count, options & ~(unsigned)OPT_LIST_NONMATCHING,
+    FormsRun* forms = (FormsRun*)context;
+    const SearchSink first = {FirstReport, FormsYield, 0, 0, forms};
+    forms->reported = 0;
+    int result = ScanFileTo(&first, path, elements, count, options & ~(unsigned)OPT_LIST_NONMATCHING,
                             found, error_text);
-    if (result != RC_NO_MATCH || Forms.reported) return result;
-    return ScanFileTo(&ShellSink, path, Forms.utf8, Forms.utf8_count, options, found, error_text);
+    if (result != RC_NO_MATCH || forms->reported) return result;
+    return ScanFileTo(forms->dialog, path, forms->utf8, forms->utf8_count, options, found,
+                      error_text);
 }
 
 int HasHighByte(const char* text) {
@@ -84,20 +91,15 @@ int CompileUtf8Form(const char* exprText, unsigned options) {
 
 }  // namespace
 
-int RunDialogSearch(const char* specText, const char* exprText, SearchOptions options,
-                    uint32_t* count, char* errorText) {
+int RunDialogSearch(const SearchSink* sink, const char* specText, const char* exprText,
+                    SearchOptions options, uint32_t* count, char* errorText) {
     // The run compiles the ANSI form first and reports its errors; a UTF-8
     // form that cannot be compiled (one too long) leaves the ANSI form alone.
     if (!HasHighByte(exprText) || CompileUtf8Form(exprText, (unsigned)options) != 0)
-        return RunSearch(specText, exprText, options, count, errorText);
-    SearchHooks hooks;
-    hooks.walk = ShellSink;
-    hooks.scan_file = ScanBothForms;
-    hooks.finish = 0;
-    hooks.context = 0;
-    const SearchHooks* previous = SetSearchHooks(&hooks);
-    int result = RunSearch(specText, exprText, options, count, errorText);
-    SetSearchHooks(previous);
+        return RunSearch(sink, specText, exprText, options, count, errorText);
+    Forms.dialog = sink;
+    const SearchSink both = {FormsReport, FormsYield, ScanBothForms, 0, &Forms};
+    int result = RunSearch(&both, specText, exprText, options, count, errorText);
     const PatternHeap* heap = PatternMemory;
     PatternMemory = &FormsHeap;
     ReleasePattern(Forms.utf8, Forms.utf8_count);

@@ -8,7 +8,6 @@
 #include "common/messages.h"
 #include "common/text_format.h"
 #include "engine/search_run.h"
-#include "engine/shell_link.h"
 #include "resources/resource_ids.h"
 #include "shell/browse_path.h"
 #include "shell/expression_forms.h"
@@ -94,6 +93,9 @@ static void EnableRunLockedButtons(HWND window, BOOL enable) {
     for (int i = 0; i < RUN_LOCKED_COUNT; i++) EnableWindow(GetDlgItem(window, RunLockedButtons[i]), enable);
 }
 
+// A run's results go to the list, its yields to the message queue.
+static const SearchSink DialogSink = {DialogReport, DialogYield, 0, 0, 0};
+
 static BOOL OnInitDialog(HWND window) {
     RecordLayout(window);
     ReadListMetrics(GetDlgItem(window, CTL_RESULTS));
@@ -147,14 +149,16 @@ static void OnSearch(HWND window) {
     // question), never as a second run or a window destroyed under this one.
     SearchState.searching = 1;
     SearchState.stop_requested = 0;
-    PumpMessages(0);
+    PumpMessages(YIELD_FULL);
 
     ErrorText[0] = '\0';
     // Every line's number is counted, shown or not: a result opens in the editor at its line.
     SearchOptions options = (SearchOptions)(CurrentOptions | OPT_COUNT_LINES);
     int result = EDITION_DECODES_TEXT
-                     ? RunDialogSearch(FileSpecText, ExpressionText, options, &FilesFound, ErrorText)
-                     : RunSearch(FileSpecText, ExpressionText, options, &FilesFound, ErrorText);
+                     ? RunDialogSearch(&DialogSink, FileSpecText, ExpressionText, options, &FilesFound,
+                                       ErrorText)
+                     : RunSearch(&DialogSink, FileSpecText, ExpressionText, options, &FilesFound,
+                                 ErrorText);
     EndResults();
     if (result > 0) ShowError(result, ErrorText);
 

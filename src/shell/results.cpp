@@ -1,7 +1,7 @@
-// The results list and the messages: ReportResult, the engine's one output sink, and
-// ReportLine, which puts its lines into the results list (CTL_RESULTS) and the current
-// file into its label (CTL_CURRENT_FILE), and ShowError, which turns an ErrorCode and the
-// offending item into a box.
+// The results list and the messages: DialogReport, the report of the dialog's
+// search sink, and ReportLine, which puts its lines into the results list
+// (CTL_RESULTS) and the current file into its label (CTL_CURRENT_FILE), and
+// ShowError, which turns an ErrorCode and the offending item into a box.
 //
 // Owns the list's state during a run. A line added to a shown list costs
 // milliseconds (the list repaints its scroll bars each time), to a list with
@@ -13,7 +13,6 @@
 // DRAIN_GAP_MS of the last one.
 #include "common/messages.h"
 #include "common/text_format.h"
-#include "engine/shell_link.h"
 #include "resources/resource_ids.h"
 #include "shell/result_paths.h"
 #include "shell/shell.h"
@@ -144,7 +143,7 @@ void EndResults(void) {
 
 int YieldDrains(int mode) {
     DWORD now = GetTickCount();
-    if (mode != PUMP_DRAIN && now - View.drained_at < DRAIN_GAP_MS) return 0;
+    if (mode != YIELD_FULL && now - View.drained_at < DRAIN_GAP_MS) return 0;
     if (View.label_pending && now - View.label_at >= LABEL_GAP_MS) ShowLabel(now);
     // Input goes to a shown list: a click, a key or a scroll is drawn as it happens.
     if ((View.frozen || View.extent_pending) && (now - View.shown_at >= LIST_SHOW_GAP_MS || GetInputState()))
@@ -194,7 +193,8 @@ int ReportLine(int kind, const char* text) {
     return 0;
 }
 
-int ReportResult(const ResultValues* result) {
+int DialogReport(void* context, const ResultValues* result) {
+    (void)context;
     // A folder that cannot be listed is a line, and the walk goes on; a read
     // or seek error ends the run with its box; the other failures have had
     // their Unavailable line.

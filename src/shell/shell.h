@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "common/trawlex.h"
+#include "engine/search_sink.h"
 #include "shell/winapi.h"
 
 // The flags through which the window and a running search talk to each other.
@@ -50,7 +51,14 @@ int StartTrawlex(HINSTANCE instance, const char* commandTail, int show);
 int OpenTrawlex(HINSTANCE instance, const char* commandTail, int show, int* exitCode);
 int RunTrawlex(void);
 
-// startup_common.cpp, with PumpMessages (declared in engine/shell_link.h).
+// startup_common.cpp. PumpMessages handles the queued messages: in a yield
+// mode (YIELD_), those a run's yield drains, then nonzero while the run goes
+// on; in PUMP_WAIT, the message loop, waiting until the quit message, whose
+// code it returns. DialogYield is the search sink's yield, PumpMessages in
+// the yield's mode.
+enum { PUMP_WAIT = 1 };   // no yield mode
+int PumpMessages(int mode);
+int DialogYield(void* context, int mode);
 // The help file beside the program; the bare name when the path has no
 // directory or when directory and name do not fit.
 void BuildHelpPath(const char* programPath, char* helpPath, unsigned size);
@@ -65,9 +73,11 @@ void AddToHistory(HWND dialog, int comboId, const char* text);
 // Adds `text` as the oldest entry, unless the history holds it.
 void AppendToHistory(HWND dialog, int comboId, const char* text);
 
-// results.cpp; ReportResult is declared in engine/shell_link.h. ReportLine
-// puts a composed line into the results list or the current-file label; 0,
-// or ErrorCode 17 when the list cannot take the line.
+// results.cpp. DialogReport is the search sink's report: a result as its
+// line in the results list, or as the current-file label. ReportLine puts a
+// composed line into the results list or the current-file label; 0, or
+// ErrorCode 17 when the list cannot take the line.
+int DialogReport(void* context, const ResultValues* result);
 enum { OUT_RESULT = 0, OUT_CURRENT_FILE = 1 };
 int ReportLine(int kind, const char* text);
 int ShowError(int code, const char* text);
@@ -85,7 +95,7 @@ void ReadListMetrics(HWND list);
 void BeginResults(void);
 void ShowResults(void);
 void EndResults(void);
-// PumpMessages asks before a yield's drain (a PUMP_ mode) whether to drain,
+// PumpMessages asks before a yield's drain (a YIELD_ mode) whether to drain,
 // which also shows what is due, and tells when the drain is over.
 int YieldDrains(int mode);
 void ResultsDrained(void);

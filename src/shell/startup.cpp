@@ -2,7 +2,6 @@
 // path, command line, version check, CTL3D, the modeless main dialog, the
 // class icon), then the message loop and the tidying up. What the 16-bit
 // edition shares with it is in startup_common.cpp.
-#include "engine/shell_link.h"
 #include "resources/resource_ids.h"
 #include "shell/editor.h"
 #include "shell/shell.h"

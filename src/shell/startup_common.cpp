@@ -1,9 +1,8 @@
 // The half of start-up that both Windows editions share: the process-wide
 // values that start-up fills and the window rewrites, the help file's path,
-// the command line, and PumpMessages in its wait and drain modes.
+// the command line, and PumpMessages in its wait and yield modes.
 #include "common/command_line.h"
 #include "common/text_format.h"
-#include "engine/shell_link.h"
 #include "shell/result_actions.h"
 #include "shell/shell.h"
 
@@ -68,4 +67,9 @@ int PumpMessages(int mode) {
         if (quitTaken) return quitCode;
         WaitMessage();
     }
+}
+
+int DialogYield(void* context, int mode) {
+    (void)context;
+    return PumpMessages(mode);
 }

@@ -44,7 +44,7 @@ int Write(void* context, const char* text, unsigned length) {
 }
 
 void Label(void*, const ResultValues*) {}
-int Pump(void*, int) { return 1; }
+int Yield(void*, int) { return 1; }
 int Stopped(void*) { return 0; }
 
 // One file as its worker scans it: its lines, then its result.
@@ -145,9 +145,9 @@ TEST(OrderedOutput, WritesEachFileInTurnWhateverOrderItsWorkerEndsIn) {
         SCOPED_TRACE(c.what);
         Output output;
         output.refuseFrom = c.refuseFrom;
-        OrderedShell shell = {Format, Write, Label, Pump, Stopped, &output, nullptr, nullptr};
+        ThreadedSink sink = {Format, Write, Label, Yield, Stopped, &output, nullptr, nullptr};
         OrderedOutput* out = nullptr;
-        ASSERT_EQ(OrderedBegin(&out, &shell), 0);
+        ASSERT_EQ(OrderedBegin(&out, &sink), 0);
         std::vector<Worker> workers(c.files.size());
         for (size_t i = 0; i < workers.size(); i++) {
             Worker& w = workers[i];

@@ -1,8 +1,8 @@
 // The threaded search against the one-thread engine, in process: generated
 // trees, random expressions and switches, and faults planted through the
-// counting platform layer. The one-thread run goes through the recording
-// shell; the threaded one through a shell that records what it is given to
-// write. Both must give the same lines, result, count and error text, and
+// counting platform layer. The one-thread run goes into the recording
+// sink; the threaded one through a threaded sink that records what it is
+// given to write. Both must give the same lines, result, count and error text, and
 // give back every block, file and listing they took.
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@
 
 namespace {
 
-struct RecordingShell {
+struct ThreadedRecording {
     std::vector<std::string> lines;   // written lines and told failures, in order
     long told = 0;
     long accept = -1;       // write this many lines, then refuse
@@ -40,16 +40,16 @@ struct RecordingShell {
 int Format(void* context, const ResultValues* result, char* dest, unsigned size) {
     (void)context;
     if (IsFailureResult(result)) return -1;
-    if (size > RESULT_LINE_SIZE) size = RESULT_LINE_SIZE;   // as the recording shell composes
+    if (size > RESULT_LINE_SIZE) size = RESULT_LINE_SIZE;   // as the recording sink composes
     ComposeResultLine(result, FIT_RESULT_PATH, dest, size, 0);
     return (int)strlen(dest);
 }
 
 int Write(void* context, const char* text, unsigned length) {
-    RecordingShell* shell = (RecordingShell*)context;
-    if (shell->accept >= 0 && (long)shell->lines.size() - shell->told >= shell->accept) return ERR_LIST_FULL;
-    shell->lines.push_back(std::string(text, length));
-    if (shell->stop_after >= 0 && (long)shell->lines.size() >= shell->stop_after) shell->stop = 1;
+    ThreadedRecording* recording = (ThreadedRecording*)context;
+    if (recording->accept >= 0 && (long)recording->lines.size() - recording->told >= recording->accept) return ERR_LIST_FULL;
+    recording->lines.push_back(std::string(text, length));
+    if (recording->stop_after >= 0 && (long)recording->lines.size() >= recording->stop_after) recording->stop = 1;
     return 0;
 }
 
@@ -61,14 +61,14 @@ int Message(void*, const ResultValues* result, char* dest, unsigned size) {
 }
 
 void Tell(void* context, const char* text, unsigned length) {
-    RecordingShell* shell = (RecordingShell*)context;
-    shell->lines.push_back(std::string(text, length));
-    shell->told++;
+    ThreadedRecording* recording = (ThreadedRecording*)context;
+    recording->lines.push_back(std::string(text, length));
+    recording->told++;
 }
 
 void Label(void*, const ResultValues*) {}
-int Pump(void* context, int) { return !((RecordingShell*)context)->stop; }
-int Stopped(void* context) { return ((RecordingShell*)context)->stop; }
+int Yield(void* context, int) { return !((ThreadedRecording*)context)->stop; }
+int Stopped(void* context) { return ((ThreadedRecording*)context)->stop; }
 
 struct Outcome {
     int rc;
@@ -79,10 +79,10 @@ struct Outcome {
 
 Outcome Threaded(const std::string& spec, const std::string& expr, unsigned options,
                  unsigned threads, const Knobs& knobs, long stopAfter = -1) {
-    RecordingShell recorder;
+    ThreadedRecording recorder;
     recorder.accept = knobs.accept_results;
     recorder.stop_after = stopAfter;
-    OrderedShell shell = {Format, Write, Label, Pump, Stopped, &recorder, Message, Tell};
+    ThreadedSink sink = {Format, Write, Label, Yield, Stopped, &recorder, Message, Tell};
     Outcome outcome;
     char error[ERROR_TEXT_SIZE] = "";
     {
@@ -90,7 +90,7 @@ Outcome Threaded(const std::string& spec, const std::string& expr, unsigned opti
         Faults() = knobs.faults;
         outcome.count = 0xDEADu;
         outcome.rc = RunParallelSearch(spec.c_str(), expr.c_str(), (SearchOptions)options,
-                                       threads, &shell, &outcome.count, error);
+                                       threads, &sink, &outcome.count, error);
         EXPECT_EQ(Unbalanced(), "") << "not all given back with " << threads << " threads";
     }
     outcome.error = error;
@@ -333,7 +333,7 @@ TableSharing TableOf(pid_t thread) {
     return other == own && memcmp(mine, theirs, (size_t)own) == 0 ? SHARED_TABLE : OWN_TABLE;
 }
 
-// A shell whose format, which a worker calls for its file's lines, looks
+// A sink whose format, which a worker calls for its file's lines, looks
 // once on each worker at whose table it uses.
 struct TableWatch {
     pid_t search_thread;
@@ -353,7 +353,7 @@ int WatchFormat(void* context, const ResultValues* result, char* dest, unsigned 
     return Format(0, result, dest, size);
 }
 int WatchWrite(void*, const char*, unsigned) { return 0; }
-int WatchPump(void*, int) { return 1; }
+int WatchYield(void*, int) { return 1; }
 int WatchStopped(void*) { return 0; }
 
 // The ThreadSanitizer tree never runs this path, so the other trees check it.
@@ -367,10 +367,10 @@ TEST_F(ThreadedSearchTest, EachWorkerScansWithADescriptorTableOfItsOwn) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
         TableWatch watch;
         watch.search_thread = (pid_t)syscall(SYS_gettid);
-        OrderedShell shell = {WatchFormat, WatchWrite, Label, WatchPump, WatchStopped, &watch};
+        ThreadedSink sink = {WatchFormat, WatchWrite, Label, WatchYield, WatchStopped, &watch};
         char error[ERROR_TEXT_SIZE] = "";
         uint32_t count = 0;
-        RunParallelSearch("d", "e", (SearchOptions)(OPT_SUBDIRS | OPT_ALL_LINES), threads, &shell,
+        RunParallelSearch("d", "e", (SearchOptions)(OPT_SUBDIRS | OPT_ALL_LINES), threads, &sink,
                           &count, error);
         EXPECT_GT(count, 0u);
         EXPECT_GT(watch.workers.load(), 0);

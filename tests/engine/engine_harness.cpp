@@ -8,25 +8,27 @@
 
 SearchResult Search(const std::string& specText, const std::string& exprText, unsigned options,
                     const Knobs& knobs) {
-    ResetShell();
-    Shell().accept_results = knobs.accept_results;
-    Shell().stop_at_yield = knobs.stop_at_yield;
-    Shell().failures_go_on = knobs.failures_go_on;
+    RecordingSink recording;
+    recording.accept_results = knobs.accept_results;
+    recording.stop_at_yield = knobs.stop_at_yield;
+    recording.failures_go_on = knobs.failures_go_on;
+    SearchSink sink = SinkFor(&recording);
     ScopedFaultPlatform counting;
     Faults() = knobs.faults;   // after installing, which clears the plan
 
     SearchResult result;
     char errorText[ERROR_TEXT_SIZE] = "";
     result.count = 0xDEADu;   // the run must set it, also when it fails early
-    result.rc = RunSearch(specText.c_str(), exprText.c_str(), (SearchOptions)options,
+    result.rc = RunSearch(&sink, specText.c_str(), exprText.c_str(), (SearchOptions)options,
                           &result.count, errorText);
 
     result.error = errorText;
-    result.lines = Shell().results;
-    result.numbers = Shell().result_numbers;
-    result.labels = Shell().labels;
-    result.yields = Shell().yields;
-    result.line_yields = Shell().line_yields;
+    result.lines = recording.results;
+    result.numbers = recording.result_numbers;
+    result.labels = recording.labels;
+    result.failures = recording.failures;
+    result.yields = recording.yields;
+    result.line_yields = recording.line_yields;
     result.tally = Counts();
     EXPECT_EQ(Unbalanced(), "") << "not all given back after '" << specText << "'";
     return result;

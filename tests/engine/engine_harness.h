@@ -1,5 +1,5 @@
-// What the engine tests share: one call that runs a search through the
-// recording shell with the counting platform layer in place (so faults can be
+// What the engine tests share: one call that runs a search into a recording
+// sink with the counting platform layer in place (so faults can be
 // planted) and checks afterwards that every block, file and enumeration was
 // given back.
 #ifndef TRAWLEX_TESTS_ENGINE_ENGINE_HARNESS_H
@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "support/fake_shell.h"
+#include "support/recording_sink.h"
 #include "support/fault_platform.h"
 #include "support/fixture_dir.h"
 #include "support/temp_tree.h"
 
 struct Knobs {
-    long accept_results = -1;   // the shell takes this many result lines, then refuses
+    long accept_results = -1;   // the sink takes this many result lines, then refuses
     long stop_at_yield = 0;     // this yield and every later one say stop
-    bool failures_go_on = false;   // as the console takes them (see FakeShell)
+    bool failures_go_on = false;   // as the console takes them (see RecordingSink)
     PlatformFaults faults;
 };
 
@@ -30,12 +30,13 @@ struct SearchResult {
     std::vector<std::string> lines;     // result lines
     std::vector<uint32_t> numbers;      // the line number each result line carries
     std::vector<std::string> labels;    // current-file label texts
+    std::vector<RecordedFailure> failures;   // every failure reported, in order
     long yields = 0;                    // of every mode
     long line_yields = 0;               // inside a file, after a line
     PlatformCounts tally;
 };
 
-// Runs one search with the counting layer in place and records what the shell
+// Runs one search with the counting layer in place and records what the sink
 // received. Adds a test failure when anything taken was not given back.
 SearchResult Search(const std::string& specText, const std::string& exprText, unsigned options,
                     const Knobs& knobs = Knobs());

@@ -187,9 +187,9 @@ TEST_F(WalkTest, SpecialFilesAreNeverOpenedAndLinkedDirectoriesNeverEntered) {
         SearchResult r = Search(c.spec, c.expr, c.options);
         EXPECT_EQ(r.lines, c.lines) << c.spec;
         bool special = std::string(c.spec) == "pipe.txt";
-        EXPECT_EQ(Shell().failures.size(), special ? 1u : 0u) << c.spec;
+        EXPECT_EQ(r.failures.size(), special ? 1u : 0u) << c.spec;
         if (special) {
-            EXPECT_EQ(Shell().failures[0].failure, FAIL_NOT_REGULAR);
+            EXPECT_EQ(r.failures[0].failure, FAIL_NOT_REGULAR);
         }
     }
 }
@@ -215,8 +215,8 @@ TEST_F(WalkTest, DeviceNamesAreNeverRead) {
         ASSERT_EQ(r.lines.size(), 1u);
         const std::string suffix = ":  ** Unavailable **";
         EXPECT_EQ(r.lines[0].substr(r.lines[0].size() - suffix.size()), suffix) << r.lines[0];
-        ASSERT_EQ(Shell().failures.size(), 1u);
-        int failure = Shell().failures[0].failure;
+        ASSERT_EQ(r.failures.size(), 1u);
+        int failure = r.failures[0].failure;
         EXPECT_TRUE(failure == FAIL_CHANGED || failure == FAIL_OPEN) << failure;
         EXPECT_EQ(r.tally.reads, 0);
     }
@@ -350,9 +350,9 @@ TEST_F(WalkTest, AFailedListingIsALineAndTheWalkGoesOn) {
         EXPECT_EQ(r.rc, c.rc);
         EXPECT_EQ(r.error, "");
         EXPECT_EQ(r.lines, Native(c.lines));
-        std::vector<ShellFailure> failed;
-        if (c.failed) failed.push_back(ShellFailure{FAIL_LISTING, Native(c.failed), kDenied});
-        EXPECT_EQ(Shell().failures, failed);
+        std::vector<RecordedFailure> failed;
+        if (c.failed) failed.push_back(RecordedFailure{FAIL_LISTING, Native(c.failed), kDenied});
+        EXPECT_EQ(r.failures, failed);
     }
 }
 

@@ -18,7 +18,7 @@
 #include "engine/search_run.h"
 #include "platform/platform.h"
 #include "platform/read_ahead.h"
-#include "support/fake_shell.h"
+#include "support/recording_sink.h"
 #include "support/fault_platform.h"
 #include "support/temp_tree.h"
 
@@ -176,11 +176,12 @@ std::vector<Visit> Follow(const Route& route, useconds_t pause) {
     for (const std::string& top : route.tops) texts.push_back(top + ALL_FILES_PATTERN);
     std::vector<SpecValue> values;
     for (const std::string& text : texts) values.push_back({text.c_str(), 0, 0});
-    ResetShell();
+    RecordingSink recording;
+    SearchSink sink = SinkFor(&recording);
     uint32_t count = 0;
     char errorText[ERROR_TEXT_SIZE] = "";
-    int rc = RunSearchValues(values.data(), (int)values.size(), "", (SearchOptions)OPT_SUBDIRS, &count,
-                             errorText);
+    int rc = RunSearchValues(&sink, values.data(), (int)values.size(), "", (SearchOptions)OPT_SUBDIRS,
+                             &count, errorText);
     EXPECT_EQ(rc, 0) << errorText;
     EXPECT_GT(count, 0u);
     EXPECT_TRUE(Rec.open.empty());

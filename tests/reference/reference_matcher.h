@@ -53,7 +53,7 @@ std::string RefScanLines(const std::string& file_text, std::vector<size_t>* cuts
 std::vector<RefMatch> RefMatchLines(const RefPattern& pattern, const std::string& lines,
                                     unsigned options);
 
-// The result lines ScanText writes for the file `path` (shorter than 79
+// The result lines a file scan writes for the file `path` (shorter than 79
 // characters) holding `file_text`, and how many files it counts as found.
 std::vector<std::string> RefScanFile(const RefPattern& pattern, const std::string& path,
                                      const std::string& file_text, unsigned options,

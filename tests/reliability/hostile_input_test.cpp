@@ -336,11 +336,11 @@ TEST_F(InFixtureDir, SpecialFilesAreNeverOpened) {
         SearchResult run = Search(spec, "needle", 0);
         if (std::string(spec) == "d/sub/*.txt") {
             EXPECT_EQ(run.lines, std::vector<std::string>{"d/sub/z.txt:  needle"});
-            EXPECT_TRUE(Shell().failures.empty());
+            EXPECT_TRUE(run.failures.empty());
         } else if (std::string(spec) != "d/null" || device) {
             EXPECT_EQ(run.rc, 0) << spec;
             EXPECT_EQ(run.lines, std::vector<std::string>{std::string(spec) + ":  ** Unavailable **"});
-            EXPECT_EQ(Shell().failures, (std::vector<ShellFailure>{{FAIL_NOT_REGULAR, spec, 0}}));
+            EXPECT_EQ(run.failures, (std::vector<RecordedFailure>{{FAIL_NOT_REGULAR, spec, 0}}));
             EXPECT_EQ(run.tally.opens, 0) << spec;
         }
     }

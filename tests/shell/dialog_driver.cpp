@@ -8,7 +8,6 @@
 
 #include <commctrl.h>
 
-#include "engine/shell_link.h"
 #include "resources/resource_ids.h"
 
 DriverLog Log;
@@ -212,7 +211,7 @@ bool Open(const std::string& commandLine, int* exitCode) {
     return opened;
 }
 
-void Pump() { PumpMessages(0); }
+void Pump() { PumpMessages(YIELD_FULL); }
 
 int RunToQuit() { return RunTrawlex(); }
 

@@ -3,13 +3,14 @@
 // against the stack size. It reads the call graphs that the compiler writes
 // beside the 16-bit objects (-fcallgraph-info=su: every function's frame and
 // its calls): the frames from start-up down to the search run, a walk level,
-// and below the deepest level the larger of the file scan's deepest chain and
-// a drain of the message queue.
+// and below the deepest level the largest of the file scan's deepest chain,
+// the name match's and a drain of the message queue.
 //
 // What the graphs cannot show is charged by rule: a call into the platform
 // (a routine of no object: one of the thunks) costs the thunk's frame and the
 // platform's own reserve; a call through a pointer may reach any routine that
-// nothing calls by name (the platform table, the file scan's reading side).
+// nothing calls by name (the platform table, the file scan's reading side,
+// the search sink's routines).
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -135,7 +136,8 @@ int main(int argc, char** argv) {
     // The chain down to the top walk level: start-up, the message loop, the
     // platform's dispatch, the main dialog's entry and procedure, the run.
     static const char* const toRun[] = {"TrawlexMain16", "_Z12PumpMessagesi", "MainDialog16",
-                                        "_Z14MainDialogProcttti", "_Z9RunSearchPKcS0_tPjPc"};
+                                        "_Z14MainDialogProcttti",
+                                        "_Z9RunSearchPK10SearchSinkPKcS3_tPjPc"};
     long base = THUNK_FRAME + PlatformReserve + CALLBACK_FRAME;
     for (const char* name : toRun) {
         long f = Frame(name);
@@ -144,14 +146,15 @@ int main(int argc, char** argv) {
     }
     // A level: the walk's frame and that of the pass it nests from, unless
     // the compiler has folded the pass into the walk.
-    long level = Frame("_Z8WalkSpecPK8FileSpecPK14PatternElementijPjPc");
-    long pass = Frame("DirectoryPassEPK8FileSpecPNS_9WalkLevelEPK14PatternElementiiPjPc");
+    long level = Frame("_Z8WalkSpecPK10SearchSinkPK8FileSpecPK14PatternElementijPjPc");
+    long pass = Frame("DirectoryPassEPK10SearchSinkPK8FileSpecPNS_9WalkLevelEPK14PatternElementijPjPc");
     if (level < 0) return Fail("missing from the call graphs: ", "WalkSpec");
     if (pass > 0) level += pass;
-    // Below the deepest level, the larger of the file scan (measured along
-    // its calls, through the pointers to its reading side and the platform
-    // table) and a drain: the message loop again, the platform's dispatch,
-    // the dialog procedure, and the platform inside the close question's box.
+    // Below the deepest level, the largest of the file scan (measured along
+    // its calls, through the pointers to its reading side, the sink and the
+    // platform table), the name match and a drain: the sink's yield, the
+    // message loop again, the platform's dispatch, the dialog procedure, and
+    // the platform inside the close question's box.
     std::set<std::string> called;
     for (auto& entry : Graph)
         for (const std::string& c : entry.second.calls) called.insert(c);
@@ -162,11 +165,17 @@ int main(int argc, char** argv) {
             entry.first != "TrawlexMain16")
             ByPointer.push_back(entry.first);
     }
-    std::string scanRoot = Find("_Z8ScanTextPcPK14PatternElementijPjS_");
-    if (scanRoot.empty()) return Fail("missing from the call graphs: ", "ScanText");
+    std::string scanRoot = Find("_Z10ScanFileToPK10SearchSinkPcPK14PatternElementijPjS2_");
+    if (scanRoot.empty()) return Fail("missing from the call graphs: ", "ScanFileTo");
+    std::string nameRoot = Find("_Z9MatchNamePcPK14PatternElementij");
+    if (nameRoot.empty()) return Fail("missing from the call graphs: ", "MatchName");
+    long yield = Frame("_Z11DialogYieldPvi");
+    if (yield < 0) return Fail("missing from the call graphs: ", "DialogYield");
     long scan = Measure(scanRoot);
-    long drain = Frame("_Z12PumpMessagesi") + Frame("MainDialog16") + Frame("_Z14MainDialogProcttti") +
-                 2 * (THUNK_FRAME + PlatformReserve) + CALLBACK_FRAME;
+    long name = Measure(nameRoot);
+    if (name > scan) scan = name;
+    long drain = yield + Frame("_Z12PumpMessagesi") + Frame("MainDialog16") +
+                 Frame("_Z14MainDialogProcttti") + 2 * (THUNK_FRAME + PlatformReserve) + CALLBACK_FRAME;
     long leaf = scan > drain ? scan : drain;
 
     long total = base + limit * level + level + leaf;
