@@ -25,11 +25,11 @@ enum {
     // Lines are counted as for OPT_LINE_NUMBERS, but not shown: the dialog
     // shell keeps each line's number to open the file at.
     OPT_COUNT_LINES = 0x400,
-    // Set by a shell, never by a switch: its stop ends a file's scan after
+    // Set by the caller, never by a switch: its stop ends a file's scan after
     // the read it comes in, as OPT_FAST_RESPONSE does, while the walk keeps
     // yielding as OPT_FAST_RESPONSE alone says.
     OPT_STOP_IN_FILES = 0x800,
-    // Set by a shell: a file whose first chunk holds a NUL byte and that
+    // Set by the caller: a file whose first chunk holds a NUL byte and that
     // matches gives one RESULT_BINARY_MATCH instead of its lines.
     OPT_BINARY_NOTICE = 0x1000
 };

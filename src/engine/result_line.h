@@ -30,7 +30,7 @@ enum ResultKind {
     RESULT_TERMINATED,     // ** Terminated **
     RESULT_CURRENT_FILE,   // the file or directory being searched (the label)
     // An entry that could not be searched: `failure` says what failed. The
-    // shell's answer decides the run: 0 goes on past the entry, an ErrorCode
+    // sink's answer decides the run: 0 goes on past the entry, an ErrorCode
     // ends the run with it. Composed as path:  ** Unavailable **.
     RESULT_FAILURE,
     // path:  binary file matches   (a file that holds NUL bytes, when the
@@ -102,7 +102,7 @@ void SetPathResult(ResultValues* result, int kind, const char* head, const char*
 // How the dialog editions take a failure: FAIL_LISTING is a line of the
 // results and the walk goes on; a read or seek error ends the run with its
 // ErrorCode; the rest already have their Unavailable line. The line's
-// ErrorCode is the shell's own.
+// ErrorCode is the dialog's own.
 int FailureShowsLine(const ResultValues* result);
 // Nonzero for any failure: RESULT_FAILURE, or the not-found line of a path
 // without wildcards that names nothing (FAIL_NOT_FOUND).

@@ -194,8 +194,8 @@ int ReportUnfitEntry(const SearchSink* sink, WalkLevel* level, const char* name)
     return ReportPath(sink, RESULT_UNAVAILABLE, WalkPath, name);
 }
 
-// A failure of one entry, as the shell is to take it: 0 to go on (the
-// shell has shown what it shows; ErrorText is left empty), or the ErrorCode
+// A failure of one entry, as the sink is to take it: 0 to go on (the
+// sink has shown what it shows; ErrorText is left empty), or the ErrorCode
 // that ends the run.
 int ReportFailure(const SearchSink* sink, int failure, const char* head, const char* quoted,
                   int reason, char* errorText) {
@@ -214,7 +214,7 @@ int ReportFailure(const SearchSink* sink, int failure, const char* head, const c
 char FailedDirectory[WALK_PATH_SIZE];
 
 // The listing of `pattern` (WalkPath) was refused (NextDirEntry's ErrorCode
-// 14): the directory is reported and the walk goes on, unless the shell ends
+// 14): the directory is reported and the walk goes on, unless the sink ends
 // the run. An exact name is reported as itself; a directory as its prefix
 // without the separator, "." when the prefix is empty.
 int ReportListingFailure(const SearchSink* sink, WalkLevel* level, const char* pattern,

@@ -4,6 +4,7 @@
 
 #include "common/trawlex.h"
 #include "engine/file_scan.h"
+#include "engine/search_run.h"
 #include "engine_harness.h"
 
 namespace {
@@ -168,6 +169,92 @@ TEST_F(SearchRunTest, AStopAtAnyYieldWritesOneTerminatedLineLast) {
                 EXPECT_EQ(r.yields, k) << "no yield after the stop";
             }
         }
+    }
+}
+
+// A sink that scans the selected files in the walk's place, as the threaded
+// search's does: it keeps each path it is handed, and the scan of
+// `fail_at` ends the run with `fail_rc`; its finish, when it has one, keeps
+// the walk's result and gives the run's.
+struct HandingSink {
+    RecordingSink recording;
+    SearchSink recorded = SinkFor(&recording);
+    std::vector<std::string> handed;
+    std::string fail_at;
+    int fail_rc = 0;
+    std::vector<int> finished;
+    int finish_rc = 0;
+};
+
+int HandReport(void* context, const ResultValues* result) {
+    const SearchSink& recorded = ((HandingSink*)context)->recorded;
+    return recorded.report(recorded.context, result);
+}
+
+int HandYield(void* context, int mode) {
+    const SearchSink& recorded = ((HandingSink*)context)->recorded;
+    return recorded.yield(recorded.context, mode);
+}
+
+int HandScan(void* context, char* path, const PatternElement* elements, int count, unsigned options,
+             uint32_t* found, char* errorText) {
+    (void)options;
+    (void)found;
+    (void)errorText;
+    HandingSink* sink = (HandingSink*)context;
+    EXPECT_TRUE(elements != nullptr && count > 0) << "the run's expression goes with the file";
+    sink->handed.push_back(path);
+    return sink->fail_at == path ? sink->fail_rc : RC_NO_MATCH;
+}
+
+int HandFinish(void* context, int result, uint32_t* count, char* errorText) {
+    (void)errorText;
+    HandingSink* sink = (HandingSink*)context;
+    sink->finished.push_back(result);
+    *count = 7;
+    return sink->finish_rc;
+}
+
+TEST_F(SearchRunTest, ASinkThatScansTheFilesItselfIsHandedEachSelectedFileInWalkOrder) {
+    struct Case {
+        const char* specs;
+        bool scans;        // the sink has its scan_file
+        bool finishes;     // and its finish
+        const char* fail_at;
+        std::vector<std::string> handed;
+        std::vector<std::string> lines;   // the walk's own, and the scans' when the run scans
+        std::vector<int> finished;
+        int rc;
+    } cases[] = {
+        {"*.txt none.txt", true, false, "", {"a.txt", "b.txt"}, {"none.txt:  ** Not found **"}, {},
+         RC_NO_MATCH},
+        // The scan's error ends the run: the file after it is never handed over.
+        {"*.txt *.log", true, false, "b.txt", {"a.txt", "b.txt"}, {}, {}, ERR_READ},
+        // Finish sees the walk's result, and its own is the run's.
+        {"*.txt none.txt", true, true, "", {"a.txt", "b.txt"}, {"none.txt:  ** Not found **"},
+         {RC_NO_MATCH}, RC_STOP},
+        {"*.txt *.log", true, true, "b.txt", {"a.txt", "b.txt"}, {}, {ERR_READ}, RC_STOP},
+        // Without scan_file the run scans the files itself and never calls finish.
+        {"*.txt", false, true, "", {}, {"a.txt:  alpha", "b.txt:  beta"}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.specs) + (c.fail_at[0] ? " failing at " : "") + c.fail_at);
+        HandingSink handing;
+        handing.fail_at = c.fail_at;
+        handing.fail_rc = ERR_READ;
+        handing.finish_rc = RC_STOP;
+        SearchSink sink = {HandReport, HandYield, c.scans ? HandScan : nullptr,
+                           c.finishes ? HandFinish : nullptr, &handing};
+        uint32_t count = 0;
+        char errorText[ERROR_TEXT_SIZE] = "";
+        int rc = RunSearch(&sink, c.specs, "a", (SearchOptions)0, &count, errorText);
+        EXPECT_EQ(rc, c.rc);
+        EXPECT_EQ(handing.handed, c.handed);
+        EXPECT_EQ(handing.recording.results, c.lines);
+        EXPECT_EQ(handing.finished, c.finished);
+        // The walk still shows each file it hands over as the current one.
+        EXPECT_EQ(handing.recording.labels.size(), c.scans ? c.handed.size() : 2u);
+        EXPECT_EQ(count, c.finishes && c.scans ? 7u : c.scans ? 0u : 2u);
     }
 }
 
