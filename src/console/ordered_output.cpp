@@ -54,6 +54,10 @@ struct OrderedOutput {
     std::atomic<uint64_t> end_turn;   // the entry that ended the run, or NO_END
     void* block;            // the record's own block, a cache line larger than the record
 
+    // Bumped (under the lock) whenever an entry is queued or the run closes,
+    // so that a worker napping for work looks here and not at the lock.
+    alignas(CACHE_LINE) std::atomic<uint64_t> news;
+
     alignas(CACHE_LINE) ThreadLock lock;
     pthread_cond_t work;    // an entry was queued, or the run is closing
     pthread_cond_t turn;    // a turn ended or came, or the run ended
@@ -201,6 +205,7 @@ void EndRun(OrderedOutput* out, const OrderedEntry* entry, int rc) {
 OrderedEntry* NewEntry(OrderedOutput* out, int kind) {
     OrderedEntry* entry = Slot(out, out->tail);
     entry->turn = out->tail++;
+    out->news.store(out->tail, std::memory_order_release);
     entry->kind = kind;
     entry->state = ENTRY_QUEUED;
     entry->due.store(0, std::memory_order_relaxed);
@@ -360,6 +365,7 @@ int OrderedBegin(OrderedOutput** result, const ThreadedSink* sink) {
     out->turn_held = 0;
 #endif
     out->closing = 0;
+    out->news.store(0, std::memory_order_relaxed);
     out->sleepers = 0;
     out->end_turn.store(NO_END, std::memory_order_relaxed);
     out->end_rc = 0;
@@ -483,6 +489,7 @@ int OrderedFinish(OrderedOutput* out, int rc, char* error, uint32_t* found) {
     pthread_cond_broadcast(&out->work);   // files queued below a wake's batch
     while (out->head != out->tail) LockWait(&out->turn, &out->lock);
     out->closing = 1;
+    out->news.store(NO_END, std::memory_order_release);
     Broadcast(out);
     int result = rc;
     if (Ended(out)) {
@@ -509,8 +516,16 @@ OrderedWork* OrderedNext(OrderedOutput* out, Arena* arena, OrderedWork* doneWork
         if (out->pick == out->tail) {
             if (out->closing) break;
             if (naps < NAPS_BEFORE_SLEEP) {
-                naps++;
-                NapUnlocked(&out->lock);
+                // The naps leave the lock alone until something was queued:
+                // the walk takes it for every file.
+                uint64_t seen = out->news.load(std::memory_order_relaxed);
+                LockGive(&out->lock);
+                do {
+                    Nap();
+                    naps++;
+                } while (naps < NAPS_BEFORE_SLEEP &&
+                         out->news.load(std::memory_order_acquire) == seen);
+                LockTake(&out->lock);
                 continue;
             }
             out->sleepers++;

@@ -118,11 +118,25 @@ ReadAheadState Ahead;
 ThreadLock AheadLock = THREAD_LOCK_INITIALIZER;
 pthread_cond_t AheadWork = PTHREAD_COND_INITIALIZER;   // a subdirectory or a slot came free, or the end
 pthread_cond_t AheadRead = PTHREAD_COND_INITIALIZER;   // a slot the walk waits for was read
+// Bumped (under the lock) whenever a reader may find work it did not have:
+// a node joined the frontier, a slot came free, or the end. A reader napping
+// for work looks here and not at the lock, which the walk takes for every
+// directory.
+std::atomic<unsigned> AheadNews{0};
+
+void Bump() { AheadNews.store(AheadNews.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
 
 // The walk's order of two directory texts: component by component, each in
 // the listing's order; a directory comes before everything below it.
+// The texts compared share most of their length (the tree's root and the
+// levels above): whole components alike byte for byte are alike in order
+// too, so the comparison starts at the component where the bytes first differ.
 int WalkOrder(const char* a, unsigned aLength, const char* b, unsigned bLength) {
-    unsigned i = 0, j = 0;
+    unsigned shorter = aLength < bLength ? aLength : bLength;
+    unsigned same = 0;
+    while (same < shorter && a[same] == b[same]) same++;
+    while (same > 0 && a[same - 1] != PATH_SEPARATOR) same--;
+    unsigned i = same, j = same;
     for (;;) {
         if (i >= aLength || j >= bLength) return (i >= aLength ? 0 : 1) - (j >= bLength ? 0 : 1);
         unsigned aEnd = i, bEnd = j;
@@ -293,6 +307,7 @@ void DropLeastSlot() {
     Ahead.bytes -= slot->bytes;
     slot->list = 0;
     slot->state.store(SLOT_FREE, std::memory_order_relaxed);
+    Bump();
 }
 
 // Lock held: everything the walk has passed by when it comes to `text`.
@@ -325,6 +340,7 @@ AheadSlot* FreeSlot() {
 // Lock held: a sleeping reader is woken when there is work for it.
 void WakeReader() {
     CHECK_LOCK_HELD(&AheadLock);
+    Bump();
     if (Ahead.sleepers > 0) pthread_cond_signal(&AheadWork);
 }
 
@@ -359,8 +375,15 @@ void* ReaderMain(void*) {
         AheadSlot* slot = 0;
         if (Ahead.nodeCount > 0 && Ahead.bytes < AHEAD_BYTES_MAX) slot = FreeSlot();
         if (!slot) {
-            if (naps++ < NAPS_BEFORE_SLEEP) {
-                NapUnlocked(&AheadLock);
+            if (naps < NAPS_BEFORE_SLEEP) {
+                unsigned seen = AheadNews.load(std::memory_order_relaxed);
+                LockGive(&AheadLock);
+                do {
+                    Nap();
+                    naps++;
+                } while (naps < NAPS_BEFORE_SLEEP &&
+                         AheadNews.load(std::memory_order_acquire) == seen);
+                LockTake(&AheadLock);
             } else {
                 Ahead.sleepers++;
                 LockWait(&AheadWork, &AheadLock);
@@ -419,6 +442,7 @@ void StopReadAhead() {
     if (!Ahead.running) return;
     LockTake(&AheadLock);
     Ahead.ending = 1;
+    Bump();
     pthread_cond_broadcast(&AheadWork);
     LockGive(&AheadLock);
     for (unsigned i = 0; i < Ahead.readers; i++) pthread_join(Ahead.reader[i], 0);
