@@ -76,6 +76,8 @@ void KeepList(NameList* list) {
         if (!KeptList) KeptList = KeptSpace;   // read again, then: only slower
     }
     if (!list->keepable || (KeptList == KeptSpace && bytes > sizeof KeptSpace)) {
+        // Its directory is done with: with readers beside the walk, one of them closes it.
+        if (list->fd >= 0 && ReadAheadRunning() && CloseBehind(list->fd)) list->fd = -1;
         CloseListFd(list);
         return;
     }
@@ -616,4 +618,19 @@ void SetHiddenEntries(int which) { HiddenWhich = which; }
 // A name beginning with a dot is hidden, as the layer's header says.
 int IsHiddenName(const char* name) {
     return name[0] == '.' && !IsSelfOrParent(name) && HiddenWhich != HIDDEN_NONE;
+}
+
+// A reader's listing: each entry whose type its directory left unknown (a
+// link, mostly) is looked at now, relative to the directory, as the walk's
+// first pass would; the walk then finds the answer in its type byte.
+void LookUpUnknownTypes(NameList* list) {
+    if (list->fd < 0) return;
+    char* chars = ListChars(list);
+    const unsigned* offsets = ListOffsets(list);
+    for (unsigned i = 0; i < list->filled; i++) {
+        char* name = chars + offsets[i];
+        unsigned char type = (unsigned char)name[-1];
+        if (type == DT_REG || type == DT_DIR || (type & TYPE_LOOKED_UP)) continue;
+        name[-1] = (char)(TYPE_LOOKED_UP | AttributesAt(list->fd, name, name, 1));
+    }
 }

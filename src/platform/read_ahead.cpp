@@ -36,6 +36,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -54,6 +55,13 @@ enum {
     // up the whole text.
     AHEAD_TEXT_SIZE = 1024,
     FRONTIER_MAX = 4096,      // nodes; the subdirectories of one more are read by the walk
+    // Descriptors of directories the walk is done with, closed by the readers
+    // (a directory's close is a good part of the walk's time): gathered by
+    // the walk a few at a time, and at most CLOSE_BEHIND_MAX waiting in all.
+    // Only where descriptors are plenty; elsewhere the walk closes its own.
+    CLOSE_BATCH = 8,
+    CLOSE_BEHIND_MAX = 32,
+    CLOSE_BEHIND_FILES = 4096,
     // A reader without work naps before it sleeps until woken, so that the
     // walk seldom pays for a wake; the walk, waiting for a listing being
     // read, yields this often before it sleeps.
@@ -96,6 +104,9 @@ struct ReadAheadState {
     int walkWaits;       // the walk waits for a slot being read
     unsigned bytes;
     unsigned slotLimit;   // slots in use at most, below AHEAD_SLOTS when descriptors are few
+    int closesBehind;     // the walk's descriptors may be closed by the readers
+    unsigned closingCount;
+    int closing[CLOSE_BEHIND_MAX];   // descriptors a reader is to close
     const std::atomic<unsigned>* settled;
     unsigned expected;
     pthread_t reader[READ_AHEAD_READERS_MAX];
@@ -113,6 +124,9 @@ struct ReadAheadState {
 };
 
 ReadAheadState Ahead;
+// The walk's descriptors gathered for the readers to close; the walk's own.
+int WalkCloses[CLOSE_BATCH];
+unsigned WalkCloseCount;
 // Over Ahead but `running`. Held briefly and often by the walk and every
 // reader: spinning a little before sleeping costs less than the sleep.
 ThreadLock AheadLock = THREAD_LOCK_INITIALIZER;
@@ -134,6 +148,11 @@ void Bump() { AheadNews.store(AheadNews.load(std::memory_order_relaxed) + 1, std
 int WalkOrder(const char* a, unsigned aLength, const char* b, unsigned bLength) {
     unsigned shorter = aLength < bLength ? aLength : bLength;
     unsigned same = 0;
+    for (uint64_t x, y; same + 8 <= shorter; same += 8) {
+        memcpy(&x, a + same, 8);
+        memcpy(&y, b + same, 8);
+        if (x != y) break;
+    }
     while (same < shorter && a[same] == b[same]) same++;
     while (same > 0 && a[same - 1] != PATH_SEPARATOR) same--;
     unsigned i = same, j = same;
@@ -344,6 +363,18 @@ void WakeReader() {
     if (Ahead.sleepers > 0) pthread_cond_signal(&AheadWork);
 }
 
+// Lock held: the descriptors the walk gathered go to the readers, or are
+// closed here when the readers have enough to close.
+void HandOverCloses() {
+    CHECK_LOCK_HELD(&AheadLock);
+    unsigned i = 0;
+    for (; i < WalkCloseCount && Ahead.closingCount < CLOSE_BEHIND_MAX; i++)
+        Ahead.closing[Ahead.closingCount++] = WalkCloses[i];
+    for (; i < WalkCloseCount; i++) close(WalkCloses[i]);
+    WalkCloseCount = 0;
+    WakeReader();
+}
+
 // Lock held. The read slot's listing is in place, or given back when the
 // walk has passed it by; what is below it joins the frontier.
 void FinishRead(AheadSlot* slot, NameList* list, AheadNode* node) {
@@ -372,6 +403,16 @@ void* ReaderMain(void*) {
     while (!Ahead.ending && Ahead.settled->load(std::memory_order_acquire) < Ahead.expected)
         NapUnlocked(&AheadLock);
     while (!Ahead.ending) {
+        if (Ahead.closingCount > 0) {
+            int fds[CLOSE_BEHIND_MAX];
+            unsigned count = Ahead.closingCount;
+            memcpy(fds, Ahead.closing, count * sizeof fds[0]);
+            Ahead.closingCount = 0;
+            LockGive(&AheadLock);
+            for (unsigned i = 0; i < count; i++) close(fds[i]);
+            LockTake(&AheadLock);
+            continue;
+        }
         AheadSlot* slot = 0;
         if (Ahead.nodeCount > 0 && Ahead.bytes < AHEAD_BYTES_MAX) slot = FreeSlot();
         if (!slot) {
@@ -406,6 +447,7 @@ void* ReaderMain(void*) {
         NameList* list = 0;
         if (ReadList(AT_FDCWD, slot->text, slot->text, slot->length, &HeapBlocks, &list) != PLAT_OK)
             list = 0;
+        if (list) LookUpUnknownTypes(list);
         AheadNode* node = list ? NewNode(list) : 0;
 
         LockTake(&AheadLock);
@@ -428,8 +470,13 @@ void StartReadAhead(unsigned readers, const std::atomic<unsigned>* settled, unsi
     // of what the process may open leaves the walk its own.
     struct rlimit files;
     Ahead.slotLimit = AHEAD_SLOTS;
-    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur / 4 < AHEAD_SLOTS)
-        Ahead.slotLimit = (unsigned)(files.rlim_cur / 4);
+    Ahead.closesBehind = 0;
+    Ahead.closingCount = 0;
+    WalkCloseCount = 0;
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        if (files.rlim_cur / 4 < AHEAD_SLOTS) Ahead.slotLimit = (unsigned)(files.rlim_cur / 4);
+        Ahead.closesBehind = files.rlim_cur >= CLOSE_BEHIND_FILES;
+    }
     if (Ahead.slotLimit == 0) return;
     // Ctrl-C stays with the thread that installed its handler.
     while (Ahead.readers < readers &&
@@ -448,6 +495,10 @@ void StopReadAhead() {
     for (unsigned i = 0; i < Ahead.readers; i++) pthread_join(Ahead.reader[i], 0);
     LockTake(&AheadLock);
     DropAll();
+    for (unsigned i = 0; i < Ahead.closingCount; i++) close(Ahead.closing[i]);
+    Ahead.closingCount = 0;
+    for (unsigned i = 0; i < WalkCloseCount; i++) close(WalkCloses[i]);
+    WalkCloseCount = 0;
     LockGive(&AheadLock);
     Ahead.readers = 0;
     Ahead.running = 0;
@@ -460,6 +511,7 @@ NameList* TakeAheadList(const char* text, unsigned prefixLength, int* note) {
     if (prefixLength >= AHEAD_TEXT_SIZE) return 0;
     NameList* list = 0;
     LockTake(&AheadLock);
+    if (WalkCloseCount > 0) HandOverCloses();
     int under = Ahead.rooted && prefixLength >= Ahead.rootLength &&
                 memcmp(text, Ahead.root, Ahead.rootLength) == 0;
     int order = under ? WalkOrder(text, prefixLength, Ahead.position, Ahead.positionLength) : -1;
@@ -515,4 +567,15 @@ void NoteWalkList(NameList* list) {
     PushNode(node);
     WakeReader();
     LockGive(&AheadLock);
+}
+
+int CloseBehind(int fd) {
+    if (!Ahead.running || !Ahead.closesBehind) return 0;
+    WalkCloses[WalkCloseCount++] = fd;
+    if (WalkCloseCount == CLOSE_BATCH) {
+        LockTake(&AheadLock);
+        HandOverCloses();
+        LockGive(&AheadLock);
+    }
+    return 1;
 }

@@ -31,4 +31,13 @@ NameList* TakeAheadList(const char* text, unsigned prefixLength, int* note);
 // The walk has read a listing itself: its subdirectories are read ahead.
 void NoteWalkList(NameList* list);
 
+// A descriptor of a directory the walk is done with, to be closed by a
+// reader: 1 when taken (it is closed by StopReadAhead at the latest), 0 when
+// the walk is to close it itself.
+int CloseBehind(int fd);
+
+// The layer's, on a reader: the types a listing's directory left unknown are
+// looked up there, off the walk's thread.
+void LookUpUnknownTypes(NameList* list);
+
 #endif

@@ -119,8 +119,9 @@ struct ScopedRecorder {
 };
 
 // Names whose order folded differs from their order raw ("B" < "_u" < "a"
-// raw, "a" < "B" < "_u" folded), three levels of them, a hidden directory
-// and a link to a directory that the walk does not enter, an empty directory,
+// raw, "a" < "B" < "_u" folded), three levels of them, a hidden directory,
+// a link to a directory that the walk does not enter, to a file and to
+// nothing, an empty directory,
 // and a file or two everywhere else: more directories than the read-ahead
 // holds listings at once.
 class ReadAhead : public ::testing::Test {
@@ -141,6 +142,10 @@ protected:
         tree->File("one/.hidden/deep/h.txt", "h");
         tree->Dir("one/B/_u/empty");   // its reading fails as "not found": the walk reads it again
         tree->Link("one/a/link", tree->Path("one/B"));
+        // Links whose type their directory leaves unknown, looked at by a
+        // reader when it reads ahead: one to a file, one to nothing.
+        tree->Link("one/B/a/file-link", tree->Path("one/B/a/g.txt"));
+        tree->Link("one/B/a/dangling", tree->Path("one/B/a/nothing"));
         tree->File("two/x/y/z.txt", "z");
         tree->File("two/X/w.txt", "w");
     }
