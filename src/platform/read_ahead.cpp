@@ -445,6 +445,7 @@ void* ReaderMain(void*) {
         LockGive(&AheadLock);
 
         NameList* list = 0;
+        if (ReadAheadBeforeRead) ReadAheadBeforeRead(slot->text);
         if (ReadList(AT_FDCWD, slot->text, slot->text, slot->length, &HeapBlocks, &list) != PLAT_OK)
             list = 0;
         if (list) LookUpUnknownTypes(list);
@@ -458,6 +459,8 @@ void* ReaderMain(void*) {
 }
 
 }  // namespace
+
+void (*ReadAheadBeforeRead)(const char* text) = 0;
 
 void StartReadAhead(unsigned readers, const std::atomic<unsigned>* settled, unsigned expected) {
     if (Ahead.running || readers == 0) return;

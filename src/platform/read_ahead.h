@@ -40,4 +40,10 @@ int CloseBehind(int fd);
 // looked up there, off the walk's thread.
 void LookUpUnknownTypes(NameList* list);
 
+// Null in the program. A test may set it while no reader runs: each reader
+// then calls it, without the lock, with the text of the directory it is
+// about to read, and the test may hold the reader there, so that the walk
+// overtakes the readers when the test wants it to.
+extern void (*ReadAheadBeforeRead)(const char* text);
+
 #endif

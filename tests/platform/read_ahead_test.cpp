@@ -1,13 +1,18 @@
 // The POSIX layer's directory read-ahead: the engine's own walk, with readers
 // beside it, gets exactly the listings it gets without them, whichever way it
 // goes through the tree (into every subdirectory, past some, into another
-// tree, back over the same one); the readers serve most of them when they
-// have time to; and once they stop, every block and descriptor is given back.
+// tree, back over the same one, ahead of readers held back); the readers
+// serve most of them when they have time to; and once they stop, every block
+// and descriptor is given back.
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -52,6 +57,11 @@ struct Recorder {
     std::vector<Visit> visits;
     std::map<PlatFind*, size_t> open;   // an open enumeration's visit
     std::string last;                   // the pattern of the last enumeration started
+    // Called before each directory's first enumeration, and at the first
+    // block the layer takes while the walk reads a directory's listing itself.
+    void (*beforeDirectory)(const std::string& pattern) = nullptr;
+    void (*whileReading)(const std::string& pattern) = nullptr;
+    bool reading = false;
 };
 Recorder Rec;
 
@@ -64,7 +74,11 @@ void Mark(PlatFind* find, Visit* visit) {
     visit->entries.emplace_back(entry->name, entry->attributes);
 }
 
-void* RecTake(unsigned size) { return Rec.inner->take(size); }
+void* RecTake(unsigned size) {
+    if (Rec.reading && Rec.whileReading) Rec.whileReading(Rec.last);
+    Rec.reading = false;
+    return Rec.inner->take(size);
+}
 void RecRelease(void* block) { Rec.inner->release(block); }
 int RecFindFirst(const char* pattern, PlatFind* find) {
     Visit visit;
@@ -72,8 +86,11 @@ int RecFindFirst(const char* pattern, PlatFind* find) {
     visit.first = visit.pattern != Rec.last;
     Rec.last = visit.pattern;
     if (visit.first) usleep(Rec.pause);
+    if (visit.first && Rec.beforeDirectory) Rec.beforeDirectory(visit.pattern);
     const size_t before = Counts().take_sizes.size();
+    Rec.reading = visit.first;
     visit.reason = Rec.inner->find_first(pattern, find);
+    Rec.reading = false;
     if (visit.first) {
         visit.takes.assign(Counts().take_sizes.begin() + before, Counts().take_sizes.end());
         if (visit.reason == PLAT_OK && find->handle) visit.block = malloc_usable_size(find->handle);
@@ -272,6 +289,91 @@ TEST_F(ReadAhead, OverTheHeapsOwnBlocksTheWalkTakesTheReadersBlocks) {
         EXPECT_LT(alone[i].block, ahead[i].block + MALLOC_STEP) << ahead[i].pattern;
     }
     EXPECT_LE(OpenDescriptors(), descriptors + 1);
+}
+
+// Readers held in their reads, as by a loaded machine, until the walk has
+// gone past what they hold or a bound of time has passed.
+struct Hold {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::string> held;   // the directories the readers came to read
+    bool released = false;
+    std::string overtaken;           // the walk read it itself, the readers held behind it
+};
+Hold Held;
+std::atomic<unsigned> Gate{0};
+std::string Overtake;   // the directory the walk reads itself as the readers start
+const auto kHoldBound = std::chrono::seconds(5);
+
+void HoldReader(const char* text) {
+    std::unique_lock<std::mutex> guard(Held.lock);
+    Held.held.push_back(text);
+    Held.changed.notify_all();
+    // A bound passed lets every reader go: a walk that waits for a held
+    // listing, which it should not, waits once.
+    if (!Held.changed.wait_for(guard, kHoldBound, [] { return Held.released; })) Held.released = true;
+}
+
+// While the walk reads Overtake's listing itself, the readers start and
+// take the next directories of the walk's order; the walk goes on once
+// both are held in their reads.
+void StartHeldReaders(const std::string& pattern) {
+    if (pattern != Overtake + ALL_FILES_PATTERN || Gate.load() != 0) return;
+    Gate.store(1);
+    std::unique_lock<std::mutex> guard(Held.lock);
+    Held.changed.wait_for(guard, kHoldBound, [] { return Held.held.size() >= 2; });
+}
+
+// Coming to a directory outside Overtake, the walk lets the readers go.
+void ReleaseOutside(const std::string& pattern) {
+    std::unique_lock<std::mutex> guard(Held.lock);
+    if (Gate.load() != 0 && pattern.compare(0, Overtake.size(), Overtake) != 0) {
+        Held.released = true;
+        Held.changed.notify_all();
+    }
+    // The first directory below Overtake: the readers hold the later ones.
+    if (Held.overtaken.empty() && pattern.size() > Overtake.size() + 2 &&
+        pattern.compare(0, Overtake.size(), Overtake) == 0 && Held.held.size() >= 2 && !Held.released)
+        Held.overtaken = pattern;
+}
+
+// The walk comes to the first subdirectory of a directory it read itself
+// while both readers are held in reads of directories that come later: no
+// reader has taken that subdirectory, and the least listing being read is
+// another directory's. The walk reads it itself and gets, there and
+// everywhere, exactly the listings it gets alone.
+TEST_F(ReadAhead, AWalkThatOvertakesTheReadersReadsItselfWhatNoReaderHasTaken) {
+    ScopedRecorder recording;
+    Route route = {"every subdirectory", {Top("one")}, false};
+    const std::vector<Visit> alone = Follow(route, 0);
+    Overtake = Top("one") + "a" + PATH_SEPARATOR_TEXT;
+    Gate.store(0);
+    Held.held.clear();
+    Held.released = false;
+    Held.overtaken.clear();
+    Rec.beforeDirectory = ReleaseOutside;
+    Rec.whileReading = StartHeldReaders;
+    ReadAheadBeforeRead = HoldReader;
+    StartReadAhead(2, &Gate, 1);
+    const std::vector<Visit> overtaking = Follow(route, 0);
+    {
+        std::unique_lock<std::mutex> guard(Held.lock);
+        Held.released = true;
+        Held.changed.notify_all();
+    }
+    StopReadAhead();
+    ReadAheadBeforeRead = nullptr;
+    Rec.beforeDirectory = nullptr;
+    Rec.whileReading = nullptr;
+    ASSERT_GE(Held.held.size(), 2u);
+    // They took the walk's next directories after the one it read itself,
+    // each held in its read first.
+    std::vector<std::string> first(Held.held.begin(), Held.held.begin() + 2);
+    std::sort(first.begin(), first.end());
+    EXPECT_EQ(first, (std::vector<std::string>{Top("one") + "B" + PATH_SEPARATOR_TEXT,
+                                               Top("one") + "C0" + PATH_SEPARATOR_TEXT}));
+    EXPECT_EQ(Held.overtaken, Overtake + "a" + PATH_SEPARATOR_TEXT + ALL_FILES_PATTERN);
+    EXPECT_TRUE(overtaking == alone);
 }
 
 }  // namespace
