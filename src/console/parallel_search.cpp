@@ -233,10 +233,11 @@ unsigned WorkersAllowed(unsigned wanted) {
 }
 
 // Threads that read directories ahead of the walk, beside `threads` that
-// scan. Two keep the walk from waiting for its listings on trees of small
-// directories; more only take turns with the scans.
+// scan. Three keep the walk from waiting for its listings on trees of small
+// directories, now that they also look at links and close what the walk is
+// done with; more only take turns with the scans.
 unsigned ReadersFor(unsigned threads) {
-    const unsigned DIRECTORY_READERS = 2;
+    const unsigned DIRECTORY_READERS = 3;
     return threads / 2 < DIRECTORY_READERS ? threads / 2 : DIRECTORY_READERS;
 }
 

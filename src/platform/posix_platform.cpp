@@ -433,20 +433,12 @@ int OpenFileAt(int base, const char* path) {
 enum { DEEP_PATH_LENGTH = 256 };
 struct ThreadDirectory {
     int fd;
-    unsigned length;     // the directory's text, its separator included
-    uint64_t lastSeen;   // the mark of the directory of the last file looked up whole
+    unsigned length;       // the directory's text, its separator included
+    unsigned lastLength;   // the text of the last file's directory, or 0
     char text[LOCAL_PATH_SIZE];
+    char lastText[LOCAL_PATH_SIZE];
 };
-thread_local ThreadDirectory OwnDirectory = {-1, 0, 0, {0}};
-
-// A mark of a directory's text (FNV-1a with its length), to tell a file's
-// directory from the last one's; a false agreement costs one open, never a
-// wrong file, since the directory is opened by its text.
-uint64_t DirectoryMark(const char* text, unsigned length) {
-    uint64_t mark = 14695981039346656037ull ^ length;
-    for (unsigned i = 0; i < length; i++) mark = (mark ^ (unsigned char)text[i]) * 1099511628211ull;
-    return mark;
-}
+thread_local ThreadDirectory OwnDirectory = {-1, 0, 0, {0}, {0}};
 
 // The descriptor of the directory that the first `length` characters of
 // `path` name, opened from the thread's last one when it lies below that, so
@@ -525,13 +517,17 @@ int PosixOpenRead(const char* path, PlatFile* file) {
         // for the second file in a row from one directory: a lone file in
         // a shallow one costs less looked up whole.
         ThreadDirectory* own = &OwnDirectory;
-        uint64_t mark = DirectoryMark(path, nameAt);
         int cached = own->fd >= 0 && own->length == nameAt && memcmp(own->text, path, nameAt) == 0;
-        if (cached || nameAt >= DEEP_PATH_LENGTH || mark == own->lastSeen) {
+        int again = own->lastLength == nameAt && memcmp(own->lastText, path, nameAt) == 0;
+        if (cached || nameAt >= DEEP_PATH_LENGTH || again) {
             int base = ThreadDirectoryFor(path, nameAt);
             if (base >= 0) fd = OpenFileAt(base, path + nameAt);
         }
-        own->lastSeen = mark;
+        own->lastLength = 0;
+        if (nameAt < sizeof own->lastText) {
+            memcpy(own->lastText, path, nameAt);
+            own->lastLength = nameAt;
+        }
     }
     if (fd < 0) fd = OpenFileAt(AT_FDCWD, path);
     if (fd < 0 && OutOfDescriptors(errno) && GiveUpDescriptors()) fd = OpenFileAt(AT_FDCWD, path);
