@@ -44,6 +44,7 @@ enum {
     // (a decoder's stage would not fit the data segment beside the scan buffer).
     EDITION_DECODES_TEXT = 0,
     EDITION_UTF8_NAMES = 0,   // names come in the ANSI code page
+    EDITION_STAGE_CHUNKS = 1,   // a file is read a chunk at a time into the one scan buffer
     // The editor's command line as the user writes it, and the arguments
     // composed from it: a program's command tail holds 127 characters.
     EDITOR_COMMAND_SIZE = 128,
@@ -75,7 +76,12 @@ enum {
     // Files that begin with a UTF-16 mark are decoded, a UTF-8 mark dropped.
     EDITION_DECODES_TEXT = 1,
     // Names are UTF-8: a fitted path is never cut inside a character.
-    EDITION_UTF8_NAMES = 1
+    EDITION_UTF8_NAMES = 1,
+    // A file longer than a chunk is read this many chunks at a time, which
+    // the scan then steps through where they lie (see file_scan.h). The
+    // block (98 KiB) stays below the size from which the C library maps each
+    // block afresh: that costs a file more than the reads it saves.
+    EDITION_STAGE_CHUNKS = 3
 };
 #define WALK_LEVEL_ON_HEAP 1
 
@@ -102,6 +108,7 @@ enum {
     LIST_READABLE_LINES = 0x7FFFFFFF,
     EDITION_DECODES_TEXT = 1,
     EDITION_UTF8_NAMES = 0,   // names come in the ANSI code page
+    EDITION_STAGE_CHUNKS = 1,
     EDITOR_COMMAND_SIZE = 520,
     EDITOR_ARGUMENTS_LIMIT = 1023,
     PROGRAM_SEARCH_PATH_SIZE = 8192

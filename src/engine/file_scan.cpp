@@ -1,9 +1,9 @@
 // File text scan: one file's lines into the run's sink. Owns the scan buffer
 // and the open file for one call, refills the buffer in whole lines
-// (FillBuffer), saves and restores the scan position around match attempts
-// that cross a line end, and writes the result lines of one file. The
-// matching itself is the matcher's; it reaches this file only through the
-// ScanSide hooks below.
+// (FillBuffer, through the stage where the edition has one: see ReadStaged),
+// saves and restores the scan position around match attempts that cross a
+// line end, and writes the result lines of one file. The matching itself is
+// the matcher's; it reaches this file only through the ScanSide hooks below.
 #include "engine/file_scan.h"
 
 #include <string.h>
@@ -67,6 +67,17 @@ struct FileScan {
     int decoding;           // the file began with a UTF-16 mark: decoder is in use
     TextDecoder decoder;
     DecodedChunks chunks;   // of the buffer as it is now
+    // The stage (SCAN_STAGE_CHUNKS > 1 only): buffer is then a block of
+    // SCAN_STAGE_SIZE bytes holding chunks read ahead, taken in order.
+    int may_stage;               // a file opened by name whose stage has not been refused
+    int staged;                  // buffer is the stage
+    unsigned char* stage_next;   // the next chunk's first byte
+    unsigned stage_left;         // bytes read from stage_next on
+    int stage_end;               // the read that filled the stage found the file's end
+    int stage_failed;            // a read of it failed (the reason is in system_error)
+    uint32_t stage_fail_at;      // in the chunk from this offset on (as bytes_read counts)
+    unsigned char* cut_at;       // a forced LF written over the stage's next byte, put back at the refill
+    unsigned char cut_byte;
 };
 
 void MoveBytes(unsigned char* dest, const unsigned char* source, unsigned count) {
@@ -133,21 +144,121 @@ int ReadChunk(FileScan* scan, ReadState* rs, unsigned char* into, unsigned* got)
     return result;
 }
 
+// Whether this refill's chunk comes through the stage: a file opened by
+// name (a stream is scanned as its bytes come), on the byte path, after its
+// first chunk, which chooses the path and is all of most files, so that they
+// keep the one small buffer.
+int TakesStage(const FileScan* scan, const ReadState* rs) {
+    return SCAN_STAGE_CHUNKS > 1 && scan->may_stage && rs->fill_count > 0 &&
+           !(EDITION_DECODES_TEXT && scan->decoding);
+}
+
+// Every pointer of `state` to the same place in a copy of its text at `to`.
+void MoveState(ReadState* state, const unsigned char* from, unsigned char* to) {
+    state->buffer = to + (state->buffer - from);
+    state->text_end = to + (state->text_end - from);
+    state->pos = to + (state->pos - from);
+    state->line_start = to + (state->line_start - from);
+    state->line_end = to + (state->line_end - from);
+}
+
+// The stage in place of the small buffer, with the `carry` bytes after
+// text_end, and the whole buffer while a scan position is held in it; 0 when
+// no block can be had, and the file is then read a chunk at a time as before.
+int TakeStage(FileScan* scan, ReadState* rs, unsigned carry) {
+    unsigned char* stage = (unsigned char*)Platform->take(SCAN_STAGE_SIZE);
+    if (!stage) {
+        scan->may_stage = 0;
+        return 0;
+    }
+    if (scan->saved_held) {
+        memcpy(stage, scan->buffer, SCAN_BUFFER_SIZE);
+        MoveState(&scan->saved.state, scan->buffer, stage);
+    } else {
+        unsigned at = (unsigned)(rs->text_end + 1 - scan->buffer);
+        memcpy(stage + at, scan->buffer + at, carry);
+    }
+    MoveState(rs, scan->buffer, stage);
+    Platform->release(scan->buffer);
+    scan->buffer = stage;
+    scan->staged = 1;
+    return 1;
+}
+
+enum { STAGE_REFUSED = -1 };
+
+// The next chunk through the stage, which is read SCAN_STAGE_CHUNKS chunks
+// at once when it is used up, and the carried `carry` bytes after text_end
+// right before it: *first is where the chunk lies. The chunks, got and
+// at_eof are what reading one chunk at a time gives: a chunk comes short
+// only at the file's end, and a read that failed fails at the chunk it fell
+// in, then and after a restore has gone back before it.
+int ReadStaged(FileScan* scan, ReadState* rs, unsigned carry, unsigned char** first, unsigned* got) {
+    *got = 0;
+    if (scan->at_eof) {
+        *first = rs->text_end + 1 + carry;   // where the end's LF goes
+        return 0;
+    }
+    unsigned want = SCAN_STAGE_CHUNKS * SCAN_CHUNK;
+    if (scan->stage_failed) want = (unsigned)(scan->stage_fail_at - rs->bytes_read);
+    if (scan->stage_left == 0 && !scan->stage_end && want > 0) {
+        if (!scan->staged && !TakeStage(scan, rs, carry)) return STAGE_REFUSED;
+        unsigned char* front = scan->buffer + SCAN_LOOKBACK;
+        memmove(front - carry, rs->text_end + 1, carry);
+        unsigned read = 0;
+        if (ReadFully(scan->file, front, want, &read, &scan->stage_end) != 0) {
+            scan->system_error = Platform->last_error();
+            scan->stage_failed = 1;
+            read -= read % SCAN_CHUNK;
+            scan->stage_fail_at = rs->bytes_read + read;
+        }
+        scan->stage_next = front;
+        scan->stage_left = read;
+    }
+    // The carried bytes lie right before the next chunk, or the end's LF.
+    *first = scan->stage_next;
+    if (scan->stage_left == 0) {
+        if (scan->stage_failed) return ERR_READ;
+        scan->at_eof = 1;
+        return 0;
+    }
+    *got = scan->stage_left < SCAN_CHUNK ? scan->stage_left : (unsigned)SCAN_CHUNK;
+    scan->stage_next += *got;
+    scan->stage_left -= *got;
+    if (*got < SCAN_CHUNK) scan->at_eof = 1;
+    return 0;
+}
+
 // Refills the buffer with whole lines: the carried start of a line, then up
 // to SCAN_CHUNK bytes. 0 when text is ready, RC_NO_MATCH at the end of the
 // file, ERR_READ with the path in error_text (or ERR_OUT_OF_MEMORY when a
 // decoded file's stage cannot be had).
 int FillBuffer(FileScan* scan, ReadState* rs) {
-    unsigned char* buffer = scan->buffer;
     unsigned carry = (unsigned)rs->tail_carry;
-    if (carry > 0) MoveBytes(buffer, rs->text_end + 1, carry);
+    if (SCAN_STAGE_CHUNKS > 1 && scan->cut_at) {
+        // The chunk after a cut line begins with the byte its LF took.
+        *scan->cut_at = scan->cut_byte;
+        scan->cut_at = 0;
+    }
     rs->front_carry = (EdInt)carry;
-
+    unsigned char* first = 0;
     unsigned got = 0;
-    int read = ReadChunk(scan, rs, buffer + carry, &got);
+    int read = STAGE_REFUSED;
+    if (TakesStage(scan, rs)) read = ReadStaged(scan, rs, carry, &first, &got);
+    unsigned char* buffer = scan->buffer;
+    if (read == STAGE_REFUSED) {
+        if (carry > 0) MoveBytes(buffer, rs->text_end + 1, carry);
+        first = buffer + carry;
+        read = ReadChunk(scan, rs, first, &got);
+    }
     if (read != 0) {
         if (read == ERR_READ) CopyName(scan->error_text, scan->name);
         return read;
+    }
+    // A chunk through the stage has its carried bytes right before it.
+    if (SCAN_STAGE_CHUNKS > 1) {
+        buffer = first - carry;
+        rs->buffer = buffer;
     }
     if (got == 0) {
         if (carry == 0) return RC_NO_MATCH;
@@ -165,7 +276,6 @@ int FillBuffer(FileScan* scan, ReadState* rs) {
 
     // The last LF among this read's final SCAN_LOOKBACK + 1 bytes; carried
     // bytes hold none and are not searched again.
-    unsigned char* first = buffer + carry;
     unsigned char* last = first + got - 1;
     unsigned char* low = (got > SCAN_LOOKBACK + 1) ? last - SCAN_LOOKBACK : first;
     unsigned char* lf = last;
@@ -175,7 +285,12 @@ int FillBuffer(FileScan* scan, ReadState* rs) {
         rs->tail_carry = (EdInt)(last - lf);
         rs->forced_lf = 0;
     } else {
-        // No line end near the chunk's end: the line is cut there.
+        // No line end near the chunk's end: the line is cut there. In the
+        // stage the byte after the chunk is the next chunk's first.
+        if (SCAN_STAGE_CHUNKS > 1 && scan->staged) {
+            scan->cut_at = last + 1;
+            scan->cut_byte = last[1];
+        }
         last[1] = '\n';
         rs->text_end = last + 1;
         rs->tail_carry = 0;
@@ -207,8 +322,8 @@ int Stopped(const FileScan* scan) {
 void CheckBinary(FileScan* scan, const ReadState* rs) {
     if (!(scan->options & OPT_BINARY_NOTICE) || scan->binary_checked || rs->fill_count != 1) return;
     scan->binary_checked = 1;
-    unsigned length = (unsigned)(rs->text_end + 1 + rs->tail_carry - scan->buffer);
-    scan->binary = memchr(scan->buffer, 0, length) != 0;
+    unsigned length = (unsigned)(rs->text_end + 1 + rs->tail_carry - rs->buffer);
+    scan->binary = memchr(rs->buffer, 0, length) != 0;
 }
 
 int ScanFill(void* context, ReadState* rs) {
@@ -222,7 +337,9 @@ int ScanFill(void* context, ReadState* rs) {
     if (!(scan->at_eof && rs->tail_carry == 0)) CheckBinary(scan, rs);
     int result = FillBuffer(scan, rs);
     if (rs->bytes_read < before) scan->beyond_offsets = 1;
-    if (result == ERR_READ) scan->system_error = Platform->last_error();
+    // A stage read that failed kept its reason from the time it failed.
+    if (result == ERR_READ && !(SCAN_STAGE_CHUNKS > 1 && scan->stage_failed))
+        scan->system_error = Platform->last_error();
     if (result != 0) return result;
     scan->front_continues = continues_cut_line && rs->front_carry == 0;
     if (continues_cut_line && (scan->options & (OPT_LINE_NUMBERS | OPT_COUNT_LINES))) rs->line_number--;
@@ -243,7 +360,7 @@ int ScanSave(void* context, const ReadState* rs, const unsigned char* match_star
     saved->context[length] = 0;
     saved->context_length = (int)length;
     saved->context_match_offset = (int)(match_start - start);
-    saved->cut_before = start > rs->line_start || (rs->line_start == scan->buffer && scan->front_continues);
+    saved->cut_before = start > rs->line_start || (rs->line_start == rs->buffer && scan->front_continues);
     saved->cut_after = start + length < rs->line_end ||
                        (rs->line_end == rs->text_end && rs->forced_lf && !scan->at_eof);
     saved->state = *rs;
@@ -300,7 +417,7 @@ int ScanRestore(void* context, ReadState* rs) {
         } else if (Platform->seek(scan->file, saved->buffer_offset) != PLAT_OK) {
             result = ERR_SEEK;
             scan->system_error = Platform->last_error();
-        } else if (ReadFully(scan->file, scan->buffer, length, &got, 0) != 0) {
+        } else if (ReadFully(scan->file, saved->buffer, length, &got, 0) != 0) {
             result = ERR_READ;
             scan->system_error = Platform->last_error();
         } else if (got != length) {
@@ -308,6 +425,13 @@ int ScanRestore(void* context, ReadState* rs) {
         }
         if (result == 0 && saved->forced_lf) *saved->text_end = '\n';
         scan->at_eof = 0;   // the position moved back
+        if (SCAN_STAGE_CHUNKS > 1) {
+            // The stage is read again from there (up to a failed read's
+            // chunk); the buffer read in its place stands alone.
+            scan->stage_left = 0;
+            scan->stage_end = 0;
+            scan->cut_at = 0;
+        }
     }
     if (result != 0) {
         CopyName(scan->error_text, scan->name);
@@ -363,7 +487,7 @@ int ScanReport(void* context, const ReadState* rs, const MatchReport* match) {
         line.shown.match_start = match->match_start;
         line.shown.match_end = match->match_end;
         line.shown.ends_at_lf = 1;
-        line.shown.cut_before = match->line_start == scan->buffer && scan->front_continues;
+        line.shown.cut_before = match->line_start == rs->buffer && scan->front_continues;
         // A forced LF that a later read may continue; at the end it only ends the text.
         line.shown.cut_after = match->line_end == rs->text_end && rs->forced_lf && !scan->at_eof;
     }
@@ -424,6 +548,17 @@ int ScanFileWith(const SearchSink* sink, char* name, int open, PlatFile file,
     scan.system_error = 0;
     scan.file = file;
     scan.decoding = 0;
+    if (SCAN_STAGE_CHUNKS > 1) {   // otherwise never looked at
+        scan.may_stage = !open;
+        scan.staged = 0;
+        scan.stage_next = 0;
+        scan.stage_left = 0;
+        scan.stage_end = 0;
+        scan.stage_failed = 0;
+        scan.stage_fail_at = 0;
+        scan.cut_at = 0;
+        scan.cut_byte = 0;
+    }
 
     int result;
     scan.buffer = (unsigned char*)Platform->take(SCAN_BUFFER_SIZE);

@@ -13,6 +13,13 @@ enum {
     SCAN_CHUNK = 32768,
     SCAN_LOOKBACK = 2048,
     SCAN_BUFFER_SIZE = SCAN_LOOKBACK + SCAN_CHUNK + 1,
+    // Where the edition reads several chunks at once, a file's chunks after
+    // its first come through a larger block, read SCAN_STAGE_CHUNKS chunks
+    // at a time: the scan takes each chunk where it lies, with the carried
+    // start of a line right before it, so that the lines, their numbers and
+    // every cut are those of reading one chunk at a time.
+    SCAN_STAGE_CHUNKS = EDITION_STAGE_CHUNKS,
+    SCAN_STAGE_SIZE = SCAN_LOOKBACK + SCAN_STAGE_CHUNKS * SCAN_CHUNK + 1,
 };
 
 // One file's scan, opened by its name, with its results and its yields

@@ -7,6 +7,8 @@
 
 #include <stdio.h>
 
+#include <algorithm>
+
 #include "common/trawlex.h"
 #include "engine/file_scan.h"
 #include "engine_harness.h"
@@ -188,6 +190,117 @@ TEST_F(ChunkTest, TheLastLineIsScannedWhetherOrNotItEndsInAnLf) {
     for (const Case& c : cases) {
         tree.File("t.txt", c.text);
         Expect("t.txt", "tail", OPT_LINE_NUMBERS, {"t.txt:  " + Numbered(c.line) + c.shown});
+    }
+}
+
+
+// Where the edition reads many chunks at once, the scan takes each chunk
+// where it lies in the larger block. Every case runs that way and with the
+// block refused, which reads one chunk at a time into the small buffer, and
+// both must show the same lines, numbers, yields and failures: around chunk
+// ends inside the block and at its own ends, for lines that end there, are
+// cut there or cross there, for attempts taken back there, and for the end
+// of the file and a failed read falling there.
+TEST_F(ChunkTest, ReadingManyChunksAtOnceGivesTheLinesOfOneChunkAtATime) {
+    if (SCAN_STAGE_CHUNKS == 1) GTEST_SKIP() << "this edition reads one chunk at a time";
+    const size_t C = SCAN_CHUNK;
+    // The block holds the chunks after the first: its ends fall at these offsets.
+    const size_t blockEnd = C + SCAN_STAGE_CHUNKS * C;
+    const size_t inside = 3 * C;   // a chunk end inside the first block
+    auto upTo = [](size_t at, const std::string& tail) { return Filler(at - tail.size()) + tail; };
+    std::string shortLines;
+    char line[16];
+    for (int i = 1; shortLines.size() < 2 * blockEnd; i++) {
+        snprintf(line, sizeof line, "L%06d\n", i);
+        shortLines += line;
+    }
+    // A line longer than a chunk and its look-back, cut at `at`: the bytes
+    // there begin the next chunk, and one of them is the one looked for.
+    auto cutAt = [&](size_t at, const std::string& there) {
+        const size_t lineStart = at - C;
+        return Filler(lineStart) + std::string(C, 'x') + there + std::string(3000, 'x') + "\nafter\n";
+    };
+    auto utf16 = [](const std::string& text) {
+        std::string wide = "\xFF\xFE";
+        for (char c : text) wide += std::string(1, c) + '\0';
+        return wide;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* expr;
+        unsigned options;
+        uint64_t failAt;   // a read there fails; 0: none
+    } cases[] = {
+        {"short lines over two blocks", shortLines, "7>", OPT_ALL_LINES | OPT_LINE_NUMBERS, 0},
+        {"the same, yielding at each chunk", shortLines, "L0000", OPT_FAST_RESPONSE | OPT_ALL_LINES, 0},
+        {"lines that end exactly at chunk ends",
+         upTo(inside, "wordA\n") + upTo(blockEnd - inside, "wordB\n") + upTo(C, "wordC\n") + "wordD",
+         "<word", OPT_ALL_LINES | OPT_LINE_NUMBERS, 0},
+        {"a cut inside the block", cutAt(inside, "Q"), "Q", OPT_ALL_LINES | OPT_LINE_NUMBERS, 0},
+        {"a cut at the block's end", cutAt(blockEnd, "Q"), "Q", OPT_ALL_LINES | OPT_LINE_NUMBERS, 0},
+        {"a cut between CR and LF", cutAt(inside, "").replace(inside - 1, 2, "\r\n"), "x>",
+         OPT_ALL_LINES | OPT_LINE_NUMBERS, 0},
+        {"CR LF across a chunk end", upTo(inside + 1, "abc\r\n") + upTo(blockEnd - inside, "abc\r\n") + "end\n",
+         "c>", OPT_ALL_LINES | OPT_LINE_NUMBERS, 0},
+        {"the last line without an LF, mid-chunk", Filler(4 * C + 100) + "tail", "tail", OPT_LINE_NUMBERS, 0},
+        {"... ending a chunk", Filler(4 * C - 4) + "tail", "tail", OPT_LINE_NUMBERS, 0},
+        {"... ending the block", Filler(blockEnd - 4) + "tail", "tail", OPT_LINE_NUMBERS, 0},
+        {"... long, mid-chunk", Filler(4 * C + 5000 - 3004) + std::string(3000, 'z') + "tail", "tail",
+         OPT_LINE_NUMBERS, 0},
+        {"... long, ending a chunk", Filler(4 * C - 3004) + std::string(3000, 'z') + "tail", "tail",
+         OPT_LINE_NUMBERS, 0},
+        {"... long, ending the block", Filler(blockEnd - 3004) + std::string(3000, 'z') + "tail", "tail",
+         OPT_LINE_NUMBERS, 0},
+        {"the last LF ending the block", upTo(blockEnd, "last\n"), "<last", OPT_LINE_NUMBERS, 0},
+        {"an attempt taken back inside the block", upTo(inside, "1x\n") + "2z\n2x\nend\n" + Filler(SCAN_STAGE_CHUNKS * C), "x>y",
+         OPT_ALL_LINES | OPT_LINE_NUMBERS | OPT_LIST_NONMATCHING, 0},
+        {"... and at the block's end", upTo(blockEnd, "1x\n") + "2z\nend x\ny\n" + Filler(SCAN_STAGE_CHUNKS * C), "x>y",
+         OPT_ALL_LINES | OPT_LINE_NUMBERS | OPT_LIST_NONMATCHING, 0},
+        {"... and the next attempt made in the buffer read again",
+         upTo(blockEnd, "ax\nb\nx\n") + "q\nr\nyes\n" + Filler(SCAN_STAGE_CHUNKS * C), "x>*>*>y",
+         OPT_LINE_NUMBERS, 0},
+        {"... from a cut line, through two more chunks",
+         Filler(inside - C) + "ax\n" + std::string(1000, 'c') + "x" + std::string(C - 3 - 1001, 'c') +
+             std::string(32000, 'c') + "\n" + std::string(C + 100, 'c') + "\nax\n\n\nyes\n",
+         "x>*>*>y", OPT_LINE_NUMBERS, 0},
+        {"a match across the block's end", upTo(blockEnd, "abx\n") + "yes\n", "x>y", OPT_LINE_NUMBERS, 0},
+        {"a UTF-8 mark", "\xEF\xBB\xBF" + shortLines, "7>", OPT_ALL_LINES | OPT_LINE_NUMBERS, 0},
+        {"UTF-16", utf16(shortLines.substr(0, 3 * C)), "7>", OPT_ALL_LINES | OPT_LINE_NUMBERS, 0},
+        {"a failed read inside a chunk of the block", shortLines, "7>", OPT_ALL_LINES | OPT_LINE_NUMBERS,
+         5 * C + 100},
+        {"... at a chunk end in it", shortLines, "7>", OPT_ALL_LINES | OPT_LINE_NUMBERS, inside},
+        {"... at the block's end", shortLines, "7>", OPT_ALL_LINES | OPT_LINE_NUMBERS, blockEnd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree.File("s.txt", c.text);
+        for (unsigned limit : {0u, 4093u}) {
+            SCOPED_TRACE(limit);
+            Knobs knobs;
+            knobs.faults.read_limit = limit;
+            knobs.faults.fail_read_at = c.failAt;
+            knobs.faults.system_error = 5;
+            SearchResult staged = Search("s.txt", c.expr, c.options, knobs);
+            knobs.faults.refuse_take_size = SCAN_STAGE_SIZE;
+            SearchResult single = Search("s.txt", c.expr, c.options, knobs);
+            EXPECT_EQ(staged.lines, single.lines);
+            EXPECT_EQ(staged.numbers, single.numbers);
+            EXPECT_EQ(staged.cuts, single.cuts);
+            EXPECT_EQ(staged.rc, single.rc);
+            EXPECT_EQ(staged.error, single.error);
+            EXPECT_EQ(staged.yields, single.yields);
+            EXPECT_EQ(staged.rc, c.failAt ? ERR_READ : 0);
+            // A failed read tells the reason it had when it failed.
+            EXPECT_EQ(staged.failures, single.failures);
+            EXPECT_EQ(staged.failures.size(), c.failAt ? 1u : 0u);
+            if (!staged.failures.empty()) EXPECT_EQ(staged.failures[0].reason, 5);
+            EXPECT_FALSE(staged.lines.empty());
+            // The block was taken for any file longer than a chunk (but one decoded).
+            const size_t blocks = std::count(staged.tally.take_sizes.begin(),
+                                             staged.tally.take_sizes.end(), (unsigned)SCAN_STAGE_SIZE);
+            EXPECT_EQ(blocks, c.text.compare(0, 2, "\xFF\xFE") == 0 ? 0u : 1u);
+        }
     }
 }
 

@@ -25,6 +25,7 @@ SearchResult Search(const std::string& specText, const std::string& exprText, un
     result.error = errorText;
     result.lines = recording.results;
     result.numbers = recording.result_numbers;
+    result.cuts = recording.result_cuts;
     result.labels = recording.labels;
     result.failures = recording.failures;
     result.yields = recording.yields;

@@ -29,6 +29,7 @@ struct SearchResult {
     std::string error;                  // ErrorText after the run
     std::vector<std::string> lines;     // result lines
     std::vector<uint32_t> numbers;      // the line number each result line carries
+    std::vector<int> cuts;              // and whether its text is cut before (1) or after (2) it
     std::vector<std::string> labels;    // current-file label texts
     std::vector<RecordedFailure> failures;   // every failure reported, in order
     long yields = 0;                    // of every mode

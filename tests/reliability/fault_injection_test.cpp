@@ -6,12 +6,14 @@
 // enumeration it took.
 #include <stdio.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "common/trawlex.h"
+#include "engine/file_scan.h"
 #include "reliability/mem_search.h"
 #include "reliability/mem_tree.h"
 #include "support/temp_tree.h"
@@ -122,12 +124,24 @@ TEST_F(FaultInjection, EveryCallFailingInTurnEndsWithItsOwnCode) {
                 tree.faults.*kind.fail = k;
                 MemRun run = Faulted(c);
                 std::string at = Describe(c) + ", " + kind.name + " " + std::to_string(k);
+                // The block that reads many chunks at once only saves reads:
+                // refused, the file is read a chunk at a time.
+                const std::vector<unsigned>& refused = tree.counts.refused_sizes;
+                const long stages = SCAN_STAGE_CHUNKS == 1 ? 0
+                    : (long)std::count(refused.begin(), refused.end(), (unsigned)SCAN_STAGE_SIZE);
+                if (stages > 0 && stages == tree.counts.refused_takes) {
+                    EXPECT_EQ(run.rc, clean.rc) << at;
+                    EXPECT_EQ(run.lines, clean.lines) << at;
+                    EXPECT_EQ(run.unbalanced, "") << at;
+                    points++;
+                    continue;
+                }
                 ASSERT_EQ(run.rc, kind.rc) << at;
                 if (kind.namesTheFile) {
                     ASSERT_FALSE(tree.counts.opened_paths.empty()) << at;
                     EXPECT_EQ(run.error, tree.counts.opened_paths.back()) << at;
                 } else {
-                    EXPECT_EQ(tree.counts.refused_takes, 1) << at;
+                    EXPECT_EQ(tree.counts.refused_takes - stages, 1) << at;
                     EXPECT_EQ(run.error, "") << at;
                 }
                 EXPECT_EQ(run.unbalanced, "") << at;

@@ -92,6 +92,7 @@ void* MemTake(unsigned size) {
     if (Tree->faults.fail_take == n) {
         Tree->counts.takes--;
         Tree->counts.refused_takes++;
+        Tree->counts.refused_sizes.push_back(size);
         return nullptr;
     }
     void* block = malloc(size ? size : 1);

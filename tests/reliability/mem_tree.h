@@ -40,6 +40,7 @@ struct MemFaults {
 
 struct MemCounts {
     long takes = 0, releases = 0, refused_takes = 0;
+    std::vector<unsigned> refused_sizes;   // of each block request refused
     long opens = 0, closes = 0;
     long finds_opened = 0, finds_closed = 0;
     long reads = 0, seeks = 0;

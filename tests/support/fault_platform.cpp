@@ -60,6 +60,7 @@ void* FaultTake(unsigned size) {
         Hold hold(Books);
         Tally.take_sizes.push_back(size);
         if (Fails(&Tally.takes, Plan.fail_take)) return nullptr;
+        if (Plan.refuse_take_size != 0 && size == Plan.refuse_take_size) return nullptr;
     }
     void* block = Real->take(size);
     Hold hold(Books);
@@ -152,6 +153,14 @@ int FaultRead(PlatFile file, void* buffer, unsigned size, unsigned* got) {
         }
         if (Plan.read_limit != 0 && size > Plan.read_limit) size = Plan.read_limit;
         at = Positions[Key(file)];
+        if (Plan.fail_read_at != 0) {
+            if (at >= Plan.fail_read_at) {
+                Planted = true;
+                *got = 0;
+                return PLAT_FAILED;
+            }
+            if (size > Plan.fail_read_at - at) size = (unsigned)(Plan.fail_read_at - at);
+        }
         if (at < Plan.phantom_bytes) {
             if (size > Plan.phantom_bytes - at) size = (unsigned)(Plan.phantom_bytes - at);
             memset(buffer, '\n', size);

@@ -18,6 +18,7 @@
 // real layer.
 struct PlatformFaults {
     long fail_take = 0;
+    unsigned refuse_take_size = 0;   // every take of this many bytes is refused; 0: none
     long fail_find_first = 0;
     int find_first_reason = PLAT_ACCESS_DENIED;
     long fail_find_next = 0;
@@ -34,6 +35,9 @@ struct PlatformFaults {
     long fail_get_attributes = 0;
     long eof_read = 0;         // this read finds the file ended, as if it had shrunk
     unsigned read_limit = 0;   // no read returns more than this many bytes; 0: no limit
+    // A read that reaches this offset of a file stops before it, and a read
+    // from it fails, as at a block the disk cannot read; 0: never.
+    uint64_t fail_read_at = 0;
     // Every file opened reads as this many LF bytes before its own text, and
     // a seek lands in them, as offsets of a 32-bit count would in a huge file.
     uint64_t phantom_bytes = 0;

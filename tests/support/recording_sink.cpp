@@ -41,6 +41,8 @@ int RecordReport(void* context, const ResultValues* result) {
     if (code == 0 && !current) {
         recording->result_kinds.push_back(result->kind);
         recording->result_numbers.push_back(result->line_number);
+        recording->result_cuts.push_back((result->shown.cut_before ? 1 : 0) |
+                                         (result->shown.cut_after ? 2 : 0));
     }
     return code;
 }

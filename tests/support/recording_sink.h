@@ -27,6 +27,7 @@ struct RecordingSink {
     std::vector<std::string> results;   // accepted result lines, in order
     std::vector<int> result_kinds;      // the ResultKind of each accepted line
     std::vector<uint32_t> result_numbers;   // the line number each accepted line carries
+    std::vector<int> result_cuts;   // of each accepted line: 1 its text is cut before, 2 after
     std::vector<std::string> labels;    // current-file label texts, in order
     long accept_results = -1;           // accept this many result lines, then return 17; -1: all
     long stop_at_yield = 0;             // the n-th yield (from 1) and every later one say stop; 0: never
