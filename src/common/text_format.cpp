@@ -26,7 +26,15 @@ void OutChars(OutText* out, const char* text, unsigned count) {
 
 void OutString(OutText* out, const char* text) { OutChars(out, text, TextLength(text)); }
 
-void OutChar(OutText* out, char c) { OutChars(out, &c, 1); }
+// Every result line ends with one: a store, not a call of the library's copy.
+void OutChar(OutText* out, char c) {
+    if (out->length + 1 >= out->size) {
+        out->cut = 1;
+    } else {
+        out->buffer[out->length++] = c;
+    }
+    out->buffer[out->length] = '\0';
+}
 
 void OutUnsigned(OutText* out, uint32_t value) {
     char digits[10];

@@ -9,6 +9,8 @@
 // platform's directory enumeration.
 #include "engine/walk.h"
 
+#include <string.h>
+
 #include "common/messages.h"
 #include "common/text_format.h"
 #include "engine/file_scan.h"
@@ -45,7 +47,7 @@ const unsigned DIRECTORY_MASK = ATTR_DIRECTORY | ATTR_DIRS_ONLY;
 
 // Writes `count` characters of `text` at `at`; the caller has checked the room.
 unsigned Put(char* dest, unsigned at, const char* text, unsigned count) {
-    for (unsigned i = 0; i < count; i++) dest[at + i] = text[i];
+    memmove(dest + at, text, count);
     dest[at + count] = '\0';
     return at + count;
 }
@@ -178,12 +180,12 @@ int ChooseFilePattern(const FileSpec* spec, WalkLevel* level) {
     return 0;
 }
 
-// WalkPath as the directory prefix followed by `name`, when it fits with
-// `extra` characters more; 0 or 1 (too long).
-int BuildEntryPath(WalkLevel* level, const char* name, unsigned extra) {
-    unsigned nameLen = TextLength(name);
+// WalkPath as the directory prefix followed by the level's entry name, when
+// it fits with `extra` characters more; 0 or 1 (too long).
+int BuildEntryPath(WalkLevel* level, unsigned extra) {
+    unsigned nameLen = level->state.nameLength;
     if (level->dirLen + nameLen + extra > WALK_TEXT_MAX) return 1;
-    Put(WalkPath, level->dirLen, name, nameLen);
+    Put(WalkPath, level->dirLen, level->name, nameLen);
     return 0;
 }
 
@@ -274,7 +276,7 @@ int FilePass(const SearchSink* sink, const FileSpec* spec, WalkLevel* level,
             if (result != 0) break;
         }
         level->found = 1;
-        if (BuildEntryPath(level, level->name, 0) != 0) {
+        if (BuildEntryPath(level, 0) != 0) {
             result = ReportUnfitEntry(sink, level, level->name);
             if (result != 0) break;
         } else if (exprCount == 0) {
@@ -324,7 +326,7 @@ int DirectoryPass(const SearchSink* sink, const FileSpec* spec, WalkLevel* level
         // a separator and ALL_FILES_PATTERN at the most.
         unsigned extra = 1 + (level->isDirSpec ? ALL_FILES_LENGTH
                               : (namePartLen > ALL_FILES_LENGTH ? namePartLen : ALL_FILES_LENGTH));
-        int unfit = BuildEntryPath(level, level->name, extra) != 0;
+        int unfit = BuildEntryPath(level, extra) != 0;
         if (!unfit && exprCount == 0) {
             ReportPath(sink, RESULT_CURRENT_FILE, WalkPath, "");
         }
@@ -338,7 +340,7 @@ int DirectoryPass(const SearchSink* sink, const FileSpec* spec, WalkLevel* level
         // names a directory to every layer without a look at the system, and
         // the child enumerates that directory even if the entry has meanwhile
         // become a file.
-        unsigned childAt = Put(WalkPath, level->dirLen + TextLength(level->name), PATH_SEPARATOR_TEXT, 1);
+        unsigned childAt = Put(WalkPath, level->dirLen + level->state.nameLength, PATH_SEPARATOR_TEXT, 1);
         level->child.nameOffset = (EdInt)childAt;
         if (!level->isDirSpec) Put(WalkPath, childAt, level->namePart, namePartLen);
         if (WalkDepth >= WALK_DEPTH_LIMIT) {
@@ -411,7 +413,13 @@ int NextDirEntry(const char* pattern, unsigned mask, EnumState* state, char* nam
         int wantDirectory = (mask & ATTR_DIRECTORY) != 0;
         unsigned refused = attributes & (ATTR_HIDDEN | ATTR_SYSTEM) & ~mask;
         if (isDirectory == wantDirectory && refused == 0) {
-            CopyText(nameOut, PLAT_NAME_SIZE, state->find.entry.name);
+            // Counted once here: the level builds its paths from the length.
+            const char* name = state->find.entry.name;
+            unsigned length = TextLength(name);
+            if (length > PLAT_NAME_SIZE - 1) length = PLAT_NAME_SIZE - 1;
+            memcpy(nameOut, name, length);
+            nameOut[length] = '\0';
+            state->nameLength = length;
             return 0;
         }
     }

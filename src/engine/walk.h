@@ -11,6 +11,7 @@
 struct EnumState {
     EdInt isOpen;
     EdInt startReason;   // the platform's reason when the enumeration could not start
+    unsigned nameLength; // the name NextDirEntry gave last, counted once for the level
     PlatFind find;       // the platform's handle and current entry
 };
 
@@ -26,8 +27,8 @@ int WalkSpec(const SearchSink* sink, const FileSpec* spec, const PatternElement*
 int WalkStream(const SearchSink* sink, char* name, PlatFile stream, const PatternElement* exprElements, int exprCount,
                unsigned options, uint32_t* count, char* errorText);
 
-// 0 with the entry's name in nameOut (WALK_PATH_SIZE bytes), RC_NO_MORE,
-// or ErrorCode 6 or 14.
+// 0 with the entry's name in nameOut (WALK_PATH_SIZE bytes) and its length
+// in state->nameLength, RC_NO_MORE, or ErrorCode 6 or 14.
 int NextDirEntry(const char* pattern, unsigned mask, EnumState* state, char* nameOut,
                  char* errorText);
 

@@ -458,9 +458,75 @@ int RunStates(const PatternElement* elements, int count, unsigned options, ReadS
     return result;
 }
 
+// The scan's rule for a literal's first character `c` on the byte `b`: in a
+// folded search a lower-case letter takes either case, and an upper-case one
+// (which the compiler never makes) takes none.
+int FirstByteTaken(unsigned char c, unsigned char b, int folded) {
+    if (!folded) return b == c;
+    if (IsAsciiUpper(c)) return 0;
+    return b == c || (IsAsciiLower(c) && b == UpperByte(c));
+}
+
+// What a name pattern gives when it is "*" or "*" and a literal, the shapes
+// of most specifications, without the state loop; QUICK_NONE for any other
+// shape. The answers are the loop's own. A line end after a gap is found at
+// the name's first line end, so "*" takes every name. A literal after a gap
+// is tried at each of its hits in the name's first line, and the line end
+// after it passes where the literal ends at the line's end, or just before a
+// CR there: so the name matches when its first line ends with the literal,
+// with or without a CR after it. A literal with a CR or an LF in it keeps the loop.
+enum { QUICK_NONE = 1 };
+
+int QuickNameMatch(const char* name, const PatternElement* elements, int count,
+                   unsigned options) {
+    if (count == 1 && elements[0].kind == EK_LINE_END && elements[0].gap) return 0;
+    if (count != 2 || !elements[0].gap || elements[1].kind != EK_LINE_END || elements[1].gap)
+        return QUICK_NONE;
+    const PatternElement* literal = &elements[0];
+    const unsigned char* text;
+    unsigned char single;
+    EdInt n;
+    if (literal->kind == EK_CHAR) {
+        single = ElementChar(literal);
+        text = &single;
+        n = 1;
+    } else if (literal->kind == EK_STRING && literal->length >= 2) {
+        text = ElementText(literal);
+        n = literal->length;
+    } else {
+        return QUICK_NONE;
+    }
+    if (memchr(text, '\n', (size_t)n) || memchr(text, '\r', (size_t)n)) return QUICK_NONE;
+    int case_sensitive = (options & OPT_CASE_SENSITIVE) != 0;
+    int folded = !case_sensitive && literal->fold;
+    CompareFn compare = case_sensitive ? CompareExact : CompareFolded;
+    const unsigned char* line = (const unsigned char*)name;
+    size_t length = strlen(name);
+    const unsigned char* lf = (const unsigned char*)memchr(line, '\n', length);
+    if (lf) length = (size_t)(lf - line);
+    for (int cr = 0; cr < 2; cr++) {
+        if (cr) {
+            if (length == 0 || line[length - 1] != '\r') break;
+            length--;
+        }
+        if (length < (size_t)n) break;
+        const unsigned char* at = line + length - n;
+        if (!FirstByteTaken(text[0], at[0], folded)) continue;
+        if (n == 1 || compare(at, text, n) == 0) return 0;
+    }
+    return RC_NO_MATCH;
+}
+
 }  // namespace
 
 int MatchName(char* name, const PatternElement* elements, int count, unsigned options) {
+    if (!name || !elements || count < 1) return RC_NO_MATCH;
+    int quick = QuickNameMatch(name, elements, count, options);
+    if (quick != QUICK_NONE) return quick;
+    return MatchNameByStates(name, elements, count, options);
+}
+
+int MatchNameByStates(char* name, const PatternElement* elements, int count, unsigned options) {
     if (!name || !elements || count < 1) return RC_NO_MATCH;
     ReadState rs;
     memset(&rs, 0, sizeof rs);

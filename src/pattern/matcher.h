@@ -60,6 +60,9 @@ struct ScanSide {
 // Name mode: 0 when `name` matches, RC_NO_MATCH when not. The name must be
 // writable with room for one byte after its terminator; it is unchanged afterwards.
 int MatchName(char* name, const PatternElement* elements, int count, unsigned options);
+// The same by the state loop alone, without MatchName's shortcut for the
+// commonest name patterns, whose answers must be the loop's.
+int MatchNameByStates(char* name, const PatternElement* elements, int count, unsigned options);
 
 // File mode: runs the states from Fill on; rs has been set up by the file side.
 int MatchText(const PatternElement* elements, int count, unsigned options, ReadState* rs,

@@ -43,20 +43,35 @@ int CompareNames(const void* left, const void* right, void* names) {
 
 // A name's sort key: its first eight bytes folded, the first the highest,
 // and zeros past its end (which sorts a name before any longer one that
-// begins with it, as the comparison does).
+// begins with it, as the comparison does); with the name's place and length.
 struct SortKey {
     uint64_t key;
     unsigned offset;
+    unsigned length;
 };
 
-uint64_t FoldedKey(const unsigned char* name) {
+// The eight bytes from `name` are read at once when they lie inside the
+// listing (before `end`; with two names or more they do) and folded
+// together: a byte from 'a' to 'z' loses its 0x20 bit, any other keeps its value.
+uint64_t FoldedKey(const unsigned char* name, unsigned length, const char* end) {
     uint64_t key = 0;
-    int ended = 0;
-    for (int i = 0; i < 8; i++) {
-        if (!ended && name[i] == 0) ended = 1;
-        key = key << 8 | (ended ? 0u : Folded(name[i]));
+    if (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__ || name + 8 > (const unsigned char*)end) {
+        for (unsigned i = 0; i < 8; i++) key = key << 8 | (i < length ? Folded(name[i]) : 0u);
+        return key;
     }
-    return key;
+    const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    uint64_t bytes;
+    memcpy(&bytes, name, 8);
+    if (length < 8) bytes &= ((uint64_t)1 << (8 * length)) - 1;
+    // Per byte, below its high bit: at least 'a', and above 'z'; a byte with
+    // its high bit set is no letter.
+    uint64_t low = bytes & ~highs;
+    uint64_t fromA = (low + (0x80 - 'a') * ones) & highs;
+    uint64_t pastZ = (low + (0x80 - 'z' - 1) * ones) & highs;
+    uint64_t letters = fromA & ~pastZ & ~bytes & highs;
+    bytes ^= letters >> 2;
+    // The first byte the highest: the bytes in the reverse of memory's order.
+    return __builtin_bswap64(bytes);
 }
 
 // A listing being read: its block, the block's size, the characters used
@@ -67,32 +82,34 @@ struct ListBuilder {
     unsigned size, used, count;
 };
 
-// Adds one name with the type byte before it, growing the block when the
-// name and, behind the names, one offset per name would not fit. 0, or
-// PLAT_NO_MEMORY (the block is then released).
-int AddName(ListBuilder* builder, unsigned char type, const char* name) {
-    unsigned n = (unsigned)strlen(name) + 1;
-    unsigned need = (unsigned)sizeof(NameList) + builder->used + 1 + n + (unsigned)sizeof(unsigned) +
+// Adds one name of `length` characters with its length and type before it,
+// growing the block when the name and, behind the names, one offset per name
+// would not fit. 0, or PLAT_NO_MEMORY (the block is then released).
+int AddName(ListBuilder* builder, unsigned char type, const char* name, unsigned length) {
+    unsigned n = length + 1;
+    unsigned need = (unsigned)sizeof(NameList) + builder->used + NAME_HEAD_SIZE + n +
+                    (unsigned)sizeof(unsigned) +
                     (builder->count + 1) * (unsigned)sizeof(unsigned);
     if (need > builder->size) {
         // The names' room doubles; the header and the directory's text stay one.
         unsigned fixed = (unsigned)sizeof(NameList) + builder->list->prefixLength + 1;
         unsigned larger = need + (need - fixed);
-        NameList* grown = (NameList*)builder->blocks->take(larger);
+        NameList* grown = (NameList*)builder->blocks->resize(
+            builder->list, (unsigned)sizeof(NameList) + builder->used, larger);
         if (!grown) {
             builder->blocks->release(builder->list);
             builder->list = 0;
             return PLAT_NO_MEMORY;
         }
-        memcpy(grown, builder->list, sizeof(NameList) + builder->used);
-        builder->blocks->release(builder->list);
         builder->list = grown;
         builder->size = larger;
     }
-    char* chars = ListChars(builder->list);
-    chars[builder->used] = (char)type;
-    memcpy(chars + builder->used + 1, name, n);
-    builder->used += 1 + n;
+    char* chars = ListChars(builder->list) + builder->used;
+    chars[0] = (char)(length & 0xFF);
+    chars[1] = (char)(length >> 8);
+    chars[2] = (char)type;
+    memcpy(chars + NAME_HEAD_SIZE, name, n);
+    builder->used += NAME_HEAD_SIZE + n;
     builder->count++;
     return 0;
 }
@@ -112,7 +129,9 @@ int ReadNames(int fd, ListBuilder* builder) {
             const struct dirent64* item = (const struct dirent64*)(records + at);
             at += item->d_reclen;
             if (IsSelfOrParent(item->d_name)) continue;
-            int reason = AddName(builder, item->d_type, item->d_name);
+            // A name is shorter than its record, which is shorter than the
+            // records' buffer: its length fits the two bytes kept for it.
+            int reason = AddName(builder, item->d_type, item->d_name, (unsigned)strlen(item->d_name));
             if (reason != 0) return reason;
         }
     }
@@ -127,8 +146,8 @@ void SortNames(NameList* list, unsigned used, unsigned count) {
     unsigned* offsets = ListOffsets(list);
     unsigned filled = 0;
     for (unsigned name = list->prefixLength + 1; filled < count; filled++) {
-        offsets[filled] = name + 1;
-        name += 1 + (unsigned)strlen(chars + name + 1) + 1;
+        offsets[filled] = name + NAME_HEAD_SIZE;
+        name += NAME_HEAD_SIZE + ListNameLength(chars + name + NAME_HEAD_SIZE) + 1;
     }
     list->filled = filled;
     // Each name's first eight folded bytes are its key, taken once, so that
@@ -136,17 +155,19 @@ void SortNames(NameList* list, unsigned used, unsigned count) {
     // are compared whole. Without room for the keys the names are sorted
     // as they are.
     SortKey* keys = filled > 1 ? (SortKey*)malloc(filled * sizeof(SortKey)) : 0;
+    const char* end = (const char*)list + ListBytes(list);
     if (!keys) {
         qsort_r(offsets, filled, sizeof(unsigned), CompareNames, chars);
         return;
     }
     for (unsigned i = 0; i < filled; i++) {
-        keys[i].key = FoldedKey((const unsigned char*)chars + offsets[i]);
         keys[i].offset = offsets[i];
+        keys[i].length = ListNameLength(chars + offsets[i]);
+        keys[i].key = FoldedKey((const unsigned char*)chars + offsets[i], keys[i].length, end);
     }
     std::sort(keys, keys + filled, [chars](const SortKey& a, const SortKey& b) {
         if (a.key != b.key) return a.key < b.key;
-        return CompareNames(&a.offset, &b.offset, chars) < 0;
+        return CompareNameTexts(chars + a.offset, a.length, chars + b.offset, b.length) < 0;
     });
     for (unsigned i = 0; i < filled; i++) offsets[i] = keys[i].offset;
     free(keys);
@@ -156,10 +177,29 @@ void* TakeThroughLayer(unsigned size) { return Platform->take(size); }
 void ReleaseThroughLayer(void* block) { Platform->release(block); }
 void* TakeFromHeap(unsigned size) { return malloc(size != 0 ? size : 1); }
 
+// The C heap grows a block in place or moves it at its own cost: a large
+// listing is then neither copied nor touched afresh at each doubling.
+void* ResizeOnHeap(void* block, unsigned keep, unsigned size) {
+    (void)keep;
+    return realloc(block, size != 0 ? size : 1);
+}
+
+// A layer wrapped around this one counts its blocks: a new one, the old one
+// copied and given back.
+void* ResizeThroughLayer(void* block, unsigned keep, unsigned size) {
+    if (Platform->traits & PLAT_HEAP_BLOCKS) return ResizeOnHeap(block, keep, size);
+    void* grown = Platform->take(size);
+    if (grown) {
+        memcpy(grown, block, keep);
+        Platform->release(block);
+    }
+    return grown;
+}
+
 }  // namespace
 
-const BlockSource LayerBlocks = {TakeThroughLayer, ReleaseThroughLayer};
-const BlockSource HeapBlocks = {TakeFromHeap, free};
+const BlockSource LayerBlocks = {TakeThroughLayer, ReleaseThroughLayer, ResizeThroughLayer};
+const BlockSource HeapBlocks = {TakeFromHeap, free, ResizeOnHeap};
 
 int CompareNameTexts(const char* a, unsigned aLength, const char* b, unsigned bLength) {
     unsigned shorter = aLength < bLength ? aLength : bLength;

@@ -20,9 +20,11 @@ struct DirStamp {
 };
 
 // The header, the directory prefix and the names, each terminated and each
-// preceded by the entry's type byte as the directory reported it, then
-// `filled` offsets of the names from the characters' start. Offsets, not
-// pointers, so that the block can be copied as it is.
+// preceded by its length (two bytes, low first) and then the entry's type
+// byte as the directory reported it, then `filled` offsets of the names from
+// the characters' start. Offsets, not pointers, so that the block can be
+// copied as it is. The length is counted once, when the name is read, so that
+// the sort and every enumeration take it from here.
 struct NameList {
     int fd;                  // the directory, open while the listing is held; -1 when closed
     unsigned filled;         // names held, sorted
@@ -38,7 +40,14 @@ struct NameList {
 // was read is keepable: any later change gives a later time.
 enum { KEEP_AGE_SECONDS = 3 };
 
+// The bytes before each name: its length, then its type.
+enum { NAME_HEAD_SIZE = 3 };
+
 inline char* ListChars(NameList* list) { return (char*)(list + 1); }
+// The length of a name in a listing (without its terminator).
+inline unsigned ListNameLength(const char* name) {
+    return (unsigned)(unsigned char)name[-3] | (unsigned)(unsigned char)name[-2] << 8;
+}
 inline unsigned* ListOffsets(NameList* list) { return (unsigned*)((char*)list + list->offsetsAt); }
 // The whole listing: header, characters and offsets, nothing outside it.
 inline unsigned ListBytes(const NameList* list) {
@@ -59,10 +68,13 @@ int OutOfDescriptors(int error);
 int IsSelfOrParent(const char* name);
 void CloseListFd(NameList* list);
 
-// Where a listing's blocks come from.
+// Where a listing's blocks come from. `resize` gives a block of `size`
+// bytes that begins with the first `keep` of `block`, which it then owns; or
+// null, and `block` is as it was.
 struct BlockSource {
     void* (*take)(unsigned size);
     void (*release)(void* block);
+    void* (*resize)(void* block, unsigned keep, unsigned size);
 };
 extern const BlockSource LayerBlocks;   // through Platform: the walk's
 extern const BlockSource HeapBlocks;    // malloc and free: any thread's

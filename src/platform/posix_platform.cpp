@@ -44,12 +44,15 @@ enum { LOCAL_PATH_SIZE = 4096 };
 
 // The walk enumerates each directory twice in a row, its files and then its
 // subdirectories. The listing that an enumeration closes last is kept here,
-// outside the layer's blocks (in KeptSpace, or for a larger one in a heap
-// block of the layer's own, so that any directory is read once), and the
-// very next enumeration, if it is of the same directory and the directory is
-// as it was, starts from a copy of it instead of reading the directory
-// again. Any other enumeration drops it. What the first pass learnt of an
-// entry's type by a look at it is in the copy (see SetListEntry).
+// and the very next enumeration, if it is of the same directory and the
+// directory is as it was, starts from it instead of reading the directory
+// again. Any other enumeration drops it. While the layer's blocks are the C
+// heap's, the listing's own block is kept and handed on; under a layer
+// wrapped around this one, which counts its blocks, a copy is kept outside
+// them (in KeptSpace, or for a larger one in a heap block of the layer's own,
+// so that any directory is read once) and copied back into one of its
+// blocks. What the first pass learnt of an entry's type by a look at it is
+// kept with it (see SetListEntry).
 //
 // "As it was" rests on the directory's stamp, so only a keepable listing
 // (see name_list.h) is kept. The kept copy takes over the listing's
@@ -67,10 +70,18 @@ void DropKept() {
     KeptList = KeptSpace;
 }
 
-// Keeps the listing an enumeration closes, or closes its descriptor.
-void KeepList(NameList* list) {
+// Keeps the listing an enumeration closes, or closes its descriptor. 1 when
+// the block itself is kept, which the caller then does not release: a block
+// of the C heap (PLAT_HEAP_BLOCKS) is kept as it is, without a copy.
+int KeepList(NameList* list) {
     unsigned bytes = ListBytes(list);
     DropKept();
+    if (list->keepable && (Platform->traits & PLAT_HEAP_BLOCKS)) {
+        list->keepable = 0;   // it serves one enumeration only
+        KeptList = (unsigned*)list;
+        KeptBytes = bytes;
+        return 1;
+    }
     if (list->keepable && bytes > sizeof KeptSpace) {
         KeptList = (unsigned*)malloc(bytes);
         if (!KeptList) KeptList = KeptSpace;   // read again, then: only slower
@@ -79,12 +90,13 @@ void KeepList(NameList* list) {
         // Its directory is done with: with readers beside the walk, one of them closes it.
         if (list->fd >= 0 && ReadAheadRunning() && CloseBehind(list->fd)) list->fd = -1;
         CloseListFd(list);
-        return;
+        return 0;
     }
     memcpy(KeptList, list, bytes);
     ((NameList*)KeptList)->keepable = 0;   // a copy serves one enumeration only
     list->fd = -1;
     KeptBytes = bytes;
+    return 0;
 }
 
 // The descriptors of the directories whose listings are open, newest last.
@@ -200,12 +212,19 @@ int TakeKeptList(const char* pattern, unsigned prefixLength, const char* dir, Pl
             same = SameStamp(&now, &kept->stamp);
         }
     }
-    NameList* list = same ? (NameList*)Platform->take(bytes) : 0;
+    NameList* list = 0;
+    if (same && KeptList != KeptSpace && (Platform->traits & PLAT_HEAP_BLOCKS)) {
+        // A block of the C heap is one of the layer's own: it is handed over.
+        list = kept;
+        KeptList = KeptSpace;
+    } else if (same) {
+        list = (NameList*)Platform->take(bytes);
+        if (list) memcpy(list, kept, bytes);
+    }
     if (!list) {
         DropKept();
         return same ? PLAT_NO_MEMORY : PLAT_FAILED;
     }
-    memcpy(list, kept, bytes);
     KeptBytes = 0;   // the descriptor went with the copy
     HoldList(list);
     find->handle = list;
@@ -258,37 +277,46 @@ int CopyName(char* dest, unsigned size, const char* source) {
     return 1;
 }
 
-// The current entry of an open enumeration.
+// The current entry of an open enumeration. The name's length comes with
+// the listing; a name too long for the entry (longer than any the system
+// makes) is a system entry that the walk never opens, under its name cut.
 void SetListEntry(PlatFind* find) {
     NameList* list = (NameList*)find->handle;
     char* chars = ListChars(list);
-    const char* name = chars + ListOffsets(list)[find->position];
-    char path[LOCAL_PATH_SIZE];
-    unsigned nameLength = (unsigned)strlen(name);
+    unsigned at = ListOffsets(list)[find->position];
+    const char* name = chars + at;
+    unsigned nameLength = ListNameLength(name);
+    unsigned char type = (unsigned char)name[-1];
+    unsigned attributes;
     // The directory's own note of the type spares a stat per entry: a plain
     // file or directory there is no link, so it is what it says.
-    unsigned char type = (unsigned char)name[-1];
     if (type == DT_REG || type == DT_DIR) {
-        find->entry.attributes = HiddenBit(name) | (type == DT_DIR ? ATTR_DIRECTORY : 0);
-        CopyName(find->entry.name, sizeof find->entry.name, name);
-        return;
-    }
-    // Anything else is looked at once, relative to the directory while its
-    // descriptor is held; the answer stays in the type byte for the second pass.
-    if (type & TYPE_LOOKED_UP) {
-        find->entry.attributes = type & (unsigned char)~TYPE_LOOKED_UP;
-    } else if (list->fd >= 0) {
-        find->entry.attributes = AttributesAt(list->fd, name, name, 1);
+        attributes = HiddenBit(name) | (type == DT_DIR ? ATTR_DIRECTORY : 0);
+    } else if (type & TYPE_LOOKED_UP) {
+        attributes = type & (unsigned char)~TYPE_LOOKED_UP;
     } else {
-        find->entry.attributes = ATTR_SYSTEM;   // a path too long to examine is never opened
-        if (list->prefixLength + nameLength + 1 <= sizeof path) {
-            memcpy(path, chars, list->prefixLength);
-            memcpy(path + list->prefixLength, name, nameLength + 1);
-            find->entry.attributes = AttributesOf(path, name, 1);
+        // Anything else is looked at once, relative to the directory while its
+        // descriptor is held; the answer stays in the type byte for the second pass.
+        char path[LOCAL_PATH_SIZE];
+        if (list->fd >= 0) {
+            attributes = AttributesAt(list->fd, name, name, 1);
+        } else {
+            attributes = ATTR_SYSTEM;   // a path too long to examine is never opened
+            if (list->prefixLength + nameLength + 1 <= sizeof path) {
+                memcpy(path, chars, list->prefixLength);
+                memcpy(path + list->prefixLength, name, nameLength + 1);
+                attributes = AttributesOf(path, name, 1);
+            }
         }
+        chars[at - 1] = (char)(TYPE_LOOKED_UP | attributes);
     }
-    chars[ListOffsets(list)[find->position] - 1] = (char)(TYPE_LOOKED_UP | find->entry.attributes);
-    CopyName(find->entry.name, sizeof find->entry.name, name);
+    if (nameLength + 1 > sizeof find->entry.name) {
+        nameLength = (unsigned)sizeof find->entry.name - 1;
+        attributes |= ATTR_SYSTEM;
+    }
+    memcpy(find->entry.name, name, nameLength);
+    find->entry.name[nameLength] = '\0';
+    find->entry.attributes = attributes;
 }
 
 // The listing a reader read ahead, as a block of the layer in use: the
@@ -394,8 +422,7 @@ void PosixFindClose(PlatFind* find) {
     if (find->handle) {
         NameList* list = (NameList*)find->handle;
         UnholdList(list);
-        KeepList(list);
-        Platform->release(list);
+        if (!KeepList(list)) Platform->release(list);
     }
     find->handle = 0;
     find->position = 0;

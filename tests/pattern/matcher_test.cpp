@@ -77,15 +77,64 @@ TEST(MatchName, LeavesTheCallersStringAsItWas) {
         memcpy(buffer, name, length + 1);
         char before[32];
         memcpy(before, buffer, sizeof buffer);
-        MatchName(buffer, txt.e, txt.count, OPT_NAME_MATCH);
+        MatchNameByStates(buffer, txt.e, txt.count, OPT_NAME_MATCH);
         EXPECT_EQ(memcmp(buffer, before, length + 1), 0) << "text and terminator";
         bool had_lf = name[length - 1] == '\n';
         // The framing may leave a second terminator behind the first, nothing else.
         EXPECT_EQ(buffer[length + 1], had_lf ? 'Z' : '\0');
         EXPECT_EQ(memcmp(buffer + length + 2, before + length + 2, sizeof buffer - length - 2), 0);
+        // The shortcut for such patterns frames nothing: not a byte changes.
+        memcpy(buffer, before, sizeof buffer);
+        MatchName(buffer, txt.e, txt.count, OPT_NAME_MATCH);
+        EXPECT_EQ(memcmp(buffer, before, sizeof buffer), 0);
     }
     char with_lf[8] = "a.txt\n";
     EXPECT_EQ(MatchName(with_lf, txt.e, txt.count, OPT_NAME_MATCH), 0);
+}
+
+// "*" and "*" with a literal after it are answered without the state loop:
+// every pattern, compiled and matched either way of case, gives the loop's
+// answer on every name, those with a CR or an LF in them included. Some
+// answers are also stated, so that both cannot be wrong together.
+TEST(MatchName, ShortcutGivesTheStateLoopsAnswers) {
+    const char* patterns[] = {"*", "**", "*.h", "*.H", "*h", "*H", "*.c", "*1", "*.", "*.tar.gz",
+                              "*e.h", "*_", "*.h>", "h*", "?*", "*[ch]", "*.[ch]", "*?"};
+    const char* names[] = {"a.h", "A.H", "x.h\r", "x.h\r\r", "x.h\ny", "x.y\na.h", "x.hh",
+                           ".h", "h", "H", "", "a.c.c", "a.C", "\r", "\n", "x.h\n", "README",
+                           "a.tar.gz.tar.gz", "a.TAR.GZ\r", "a.h\rb", "\xc3\xa9.h", "f000001.h",
+                           "1", "_", "e.h"};
+    for (unsigned compiled : {0u, (unsigned)OPT_CASE_SENSITIVE}) {
+        for (const char* pattern : patterns) {
+            Pattern p(std::string(pattern) + ">", OPT_NAME_MATCH | compiled);
+            for (unsigned matched : {0u, (unsigned)OPT_CASE_SENSITIVE}) {
+                for (const char* name : names) {
+                    SCOPED_TRACE(std::string(pattern) + " vs \"" + name + "\" compiled " +
+                                 std::to_string(compiled) + " matched " + std::to_string(matched));
+                    char a[WALK_PATH_SIZE], b[WALK_PATH_SIZE];
+                    strcpy(a, name);
+                    strcpy(b, name);
+                    unsigned options = OPT_NAME_MATCH | matched;
+                    EXPECT_EQ(MatchName(a, p.e, p.count, options),
+                              MatchNameByStates(b, p.e, p.count, options));
+                }
+            }
+        }
+    }
+    struct {
+        const char* pattern;
+        const char* name;
+        int result;
+    } stated[] = {
+        {"*", "", 0},          {"*", "x\ny", 0},        {"*.h", "x.h\r", 0},
+        {"*.h", "x.h\r\r", RC_NO_MATCH},                {"*.h", "x.h\ny", 0},
+        {"*.h", "x.y\na.h", RC_NO_MATCH},                {"*.H", "a.h", 0},
+        {"*.h", "a.h\rb", RC_NO_MATCH},                  {"*.h", ".h", 0},
+        {"*.h", "h", RC_NO_MATCH},                       {"*h", "H", 0},
+    };
+    for (const auto& tc : stated) {
+        SCOPED_TRACE(std::string(tc.pattern) + " vs \"" + tc.name + "\"");
+        EXPECT_EQ(MatchFileName(tc.pattern, tc.name), tc.result);
+    }
 }
 
 // ---- File mode ----

@@ -83,6 +83,36 @@ TEST(DirectoryListing, NamesComeInFoldedOrderWhereverTheyFirstDiffer) {
     EXPECT_EQ(Enumerate(tree.Path("d")).entries, sorted);
 }
 
+// Within the first eight bytes too, at each place: the bytes next to the
+// letters of either case ('@', '[', '`', '{') are no letters and keep their
+// value, and so do those above ASCII; names shorter than eight come before
+// the longer ones they begin.
+TEST(DirectoryListing, FoldingTakesOnlyLettersAtEachOfTheFirstEightBytes) {
+    TempTree tree;
+    const std::string edges = "@AZ[`az{~\x7f\x80\xC1\xE1\xFA";
+    std::vector<std::string> names;
+    for (unsigned at = 0; at < 8; at++) {
+        for (char c : edges) {
+            std::string name = std::string(at, 'm') + c + "k";
+            names.push_back(name);
+            names.push_back(name.substr(0, at + 1));
+        }
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::vector<std::string> sorted = names;
+    auto folded = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 0x20 : c; };
+    std::sort(sorted.begin(), sorted.end(), [&](const std::string& a, const std::string& b) {
+        for (size_t i = 0; i < a.size() && i < b.size(); i++) {
+            if (folded(a[i]) != folded(b[i])) return folded(a[i]) < folded(b[i]);
+        }
+        if (a.size() != b.size()) return a.size() < b.size();
+        return a < b;
+    });
+    for (const std::string& name : names) tree.File("d/" + name, "");
+    EXPECT_EQ(Enumerate(tree.Path("d")).entries, sorted);
+}
+
 // A directory changed a moment ago may change again within the same step of
 // its file system's clock without its times showing it: it is read each time.
 TEST(DirectoryListing, ADirectoryChangedAMomentAgoIsReadEachTime) {
@@ -237,6 +267,31 @@ const std::vector<Between>& Cases() {
     return cases;
 }
 
+// The layer itself, whose blocks are the C heap's, keeps the listing's own
+// block and hands it on: each enumeration gives what reading the directory
+// gives, the one after a change and the one after that included.
+TEST_F(SettledDirs, TheLayersOwnKeptBlockGivesWhatReadingGives) {
+    RemoveFaultPlatform();
+    ASSERT_TRUE(Platform->traits & PLAT_HEAP_BLOCKS);
+    const std::string spareOfTheCopies = Spare;
+    Spare = Dir("spare-p");
+    for (size_t i = 0; i < Cases().size(); i++) {
+        const Between& c = Cases()[i];
+        std::string dir = Dir("p" + std::to_string(i));
+        Listing first = Enumerate(dir);
+        ASSERT_EQ(first.reason, PLAT_OK) << c.what;
+        EXPECT_EQ(first.entries, Settled) << c.what;
+        c.change(dir);
+        for (int again = 0; again < 2; again++) {
+            Listing later = Enumerate(dir);
+            ASSERT_EQ(later.reason, PLAT_OK) << c.what;
+            EXPECT_EQ(later.entries, c.after) << c.what << " " << again;
+        }
+    }
+    Spare = spareOfTheCopies;
+    InstallFaultPlatform();
+}
+
 // A chain of directories deeper than the layer holds descriptors for:
 // deep/l1/l2/.../l39, each holding the next, the last a file.
 enum { DEEP_LEVELS = 40 };
@@ -252,9 +307,13 @@ void SettledDirs::SetUpTestSuite() {
     tree->File(DeepDir(DEEP_LEVELS - 1) + "/leaf.txt", "");
     for (int level = 0; level < DEEP_LEVELS; level++) names.push_back(DeepDir(level));
     for (size_t i = 0; i < Cases().size(); i++) {
-        names.push_back("d" + std::to_string(i));
-        MakeSettledDir(tree, names.back());
+        for (const char* set : {"d", "p"}) {
+            names.push_back(set + std::to_string(i));
+            MakeSettledDir(tree, names.back());
+        }
     }
+    names.push_back("spare-p");
+    tree->File("spare-p/y", "");
     MakeSettledDir(tree, "no-room");
     tree->File("spare/y", "");
     tree->File("other/x", "");
