@@ -458,6 +458,7 @@ int RunStates(const PatternElement* elements, int count, unsigned options, ReadS
     return result;
 }
 
+#if !defined(TRAWLEX_REAL_16)
 // The scan's rule for a literal's first character `c` on the byte `b`: in a
 // folded search a lower-case letter takes either case, and an upper-case one
 // (which the compiler never makes) takes none.
@@ -517,12 +518,17 @@ int QuickNameMatch(const char* name, const PatternElement* elements, int count,
     return RC_NO_MATCH;
 }
 
+#endif
+
 }  // namespace
 
 int MatchName(char* name, const PatternElement* elements, int count, unsigned options) {
     if (!name || !elements || count < 1) return RC_NO_MATCH;
+#if !defined(TRAWLEX_REAL_16)
+    // The 16-bit program's code room counts for more than its listing's speed.
     int quick = QuickNameMatch(name, elements, count, options);
     if (quick != QUICK_NONE) return quick;
+#endif
     return MatchNameByStates(name, elements, count, options);
 }
 

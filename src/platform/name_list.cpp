@@ -137,6 +137,44 @@ int ReadNames(int fd, ListBuilder* builder) {
     }
 }
 
+// A listing of this many names or more is sorted by its keys a byte at a
+// time (a radix sort: a few passes over the keys, where comparing them would
+// take about twenty per name, and most of them unforeseeable branches).
+enum { RADIX_MIN_NAMES = 256 };
+
+struct RadixCounts {
+    unsigned at[8][256];
+};
+
+// Sorts `count` keys by their key alone, stably, the lowest byte first;
+// `spare` holds as many, `counts` is the room for the tallies. A byte that
+// every key shares moves nothing and is passed over.
+void SortByKeyBytes(SortKey* keys, SortKey* spare, RadixCounts* counts, unsigned count) {
+    memset(counts, 0, sizeof *counts);
+    for (unsigned i = 0; i < count; i++) {
+        uint64_t key = keys[i].key;
+        for (unsigned b = 0; b < 8; b++) counts->at[b][(key >> (8 * b)) & 0xFF]++;
+    }
+    SortKey* from = keys;
+    SortKey* to = spare;
+    for (unsigned b = 0; b < 8; b++) {
+        unsigned* at = counts->at[b];
+        unsigned shift = 8 * b;
+        if (at[(from[0].key >> shift) & 0xFF] == count) continue;
+        unsigned total = 0;
+        for (unsigned v = 0; v < 256; v++) {
+            unsigned n = at[v];
+            at[v] = total;
+            total += n;
+        }
+        for (unsigned i = 0; i < count; i++) to[at[(from[i].key >> shift) & 0xFF]++] = from[i];
+        SortKey* was = from;
+        from = to;
+        to = was;
+    }
+    if (from != keys) memcpy(keys, from, (size_t)count * sizeof(SortKey));
+}
+
 // The offsets behind the names, in the listing's order.
 void SortNames(NameList* list, unsigned used, unsigned count) {
     char* chars = ListChars(list);
@@ -150,27 +188,42 @@ void SortNames(NameList* list, unsigned used, unsigned count) {
         name += NAME_HEAD_SIZE + ListNameLength(chars + name + NAME_HEAD_SIZE) + 1;
     }
     list->filled = filled;
-    // Each name's first eight folded bytes are its key, taken once, so that
-    // most comparisons are one of two numbers; only names whose keys agree
-    // are compared whole. Without room for the keys the names are sorted
-    // as they are.
-    SortKey* keys = filled > 1 ? (SortKey*)malloc(filled * sizeof(SortKey)) : 0;
-    const char* end = (const char*)list + ListBytes(list);
-    if (!keys) {
+    // Each name's first eight folded bytes are its key, taken once; only
+    // names whose keys agree are compared whole. Without room for the keys
+    // the names are sorted as they are.
+    if (filled < 2) return;
+    unsigned radix = filled >= RADIX_MIN_NAMES;
+    size_t keysBytes = (size_t)filled * sizeof(SortKey);
+    void* work = malloc(radix ? 2 * keysBytes + sizeof(RadixCounts) : keysBytes);
+    if (!work) {
         qsort_r(offsets, filled, sizeof(unsigned), CompareNames, chars);
         return;
     }
+    SortKey* keys = (SortKey*)work;
+    const char* end = (const char*)list + ListBytes(list);
     for (unsigned i = 0; i < filled; i++) {
         keys[i].offset = offsets[i];
         keys[i].length = ListNameLength(chars + offsets[i]);
         keys[i].key = FoldedKey((const unsigned char*)chars + offsets[i], keys[i].length, end);
     }
-    std::sort(keys, keys + filled, [chars](const SortKey& a, const SortKey& b) {
-        if (a.key != b.key) return a.key < b.key;
-        return CompareNameTexts(chars + a.offset, a.length, chars + b.offset, b.length) < 0;
-    });
+    auto before = [chars](const SortKey& x, const SortKey& y) {
+        if (x.key != y.key) return x.key < y.key;
+        return CompareNameTexts(chars + x.offset, x.length, chars + y.offset, y.length) < 0;
+    };
+    if (!radix) {
+        std::sort(keys, keys + filled, before);
+    } else {
+        SortByKeyBytes(keys, keys + filled, (RadixCounts*)(keys + 2 * filled), filled);
+        // Names whose keys agree are next to each other: in their whole names' order.
+        for (unsigned i = 0; i < filled;) {
+            unsigned j = i + 1;
+            while (j < filled && keys[j].key == keys[i].key) j++;
+            if (j - i > 1) std::sort(keys + i, keys + j, before);
+            i = j;
+        }
+    }
     for (unsigned i = 0; i < filled; i++) offsets[i] = keys[i].offset;
-    free(keys);
+    free(work);
 }
 
 void* TakeThroughLayer(unsigned size) { return Platform->take(size); }

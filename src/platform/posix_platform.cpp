@@ -277,14 +277,22 @@ int CopyName(char* dest, unsigned size, const char* source) {
     return 1;
 }
 
+// How many entries on SetListEntry asks for a name before its turn.
+enum { PREFETCH_AHEAD = 16 };
+
 // The current entry of an open enumeration. The name's length comes with
 // the listing; a name too long for the entry (longer than any the system
 // makes) is a system entry that the walk never opens, under its name cut.
 void SetListEntry(PlatFind* find) {
     NameList* list = (NameList*)find->handle;
     char* chars = ListChars(list);
-    unsigned at = ListOffsets(list)[find->position];
+    const unsigned* offsets = ListOffsets(list);
+    unsigned at = offsets[find->position];
     const char* name = chars + at;
+    // The names lie in the order they were read, not in this one: the one
+    // a few entries on is asked for now, so that it is at hand when its turn comes.
+    if (find->position + PREFETCH_AHEAD < list->filled)
+        __builtin_prefetch(chars + offsets[find->position + PREFETCH_AHEAD] - NAME_HEAD_SIZE);
     unsigned nameLength = ListNameLength(name);
     unsigned char type = (unsigned char)name[-1];
     unsigned attributes;
@@ -314,8 +322,17 @@ void SetListEntry(PlatFind* find) {
         nameLength = (unsigned)sizeof find->entry.name - 1;
         attributes |= ATTR_SYSTEM;
     }
-    memcpy(find->entry.name, name, nameLength);
-    find->entry.name[nameLength] = '\0';
+    // In whole pieces of sixteen bytes where the listing holds that many
+    // behind every name (its offsets do, from four names on) and the entry has
+    // room for them, not a copy of each name's own length, which costs more
+    // than the bytes do.
+    char* copy = find->entry.name;
+    if (list->filled >= 4 && (nameLength | 15) < sizeof find->entry.name) {
+        for (unsigned i = 0; i <= nameLength; i += 16) memcpy(copy + i, name + i, 16);
+    } else {
+        memcpy(copy, name, nameLength);
+    }
+    copy[nameLength] = '\0';
     find->entry.attributes = attributes;
 }
 

@@ -86,7 +86,9 @@ TEST(DirectoryListing, NamesComeInFoldedOrderWhereverTheyFirstDiffer) {
 // Within the first eight bytes too, at each place: the bytes next to the
 // letters of either case ('@', '[', '`', '{') are no letters and keep their
 // value, and so do those above ASCII; names shorter than eight come before
-// the longer ones they begin.
+// the longer ones they begin. With names enough for a large listing's way of
+// sorting, among them runs that agree over their first eight bytes folded
+// and differ after them, or only in case.
 TEST(DirectoryListing, FoldingTakesOnlyLettersAtEachOfTheFirstEightBytes) {
     TempTree tree;
     const std::string edges = "@AZ[`az{~\x7f\x80\xC1\xE1\xFA";
@@ -96,6 +98,13 @@ TEST(DirectoryListing, FoldingTakesOnlyLettersAtEachOfTheFirstEightBytes) {
             std::string name = std::string(at, 'm') + c + "k";
             names.push_back(name);
             names.push_back(name.substr(0, at + 1));
+        }
+    }
+    for (int i = 0; i < 40; i++) {
+        std::string tail = std::to_string(i * 7 % 40);
+        for (const char* head : {"SameHead", "samehead", "SAMEHEAD"}) {
+            names.push_back(head + tail);
+            names.push_back(head + ("_" + tail));
         }
     }
     std::sort(names.begin(), names.end());
