@@ -175,6 +175,40 @@ void SortByKeyBytes(SortKey* keys, SortKey* spare, RadixCounts* counts, unsigned
     if (from != keys) memcpy(keys, from, (size_t)count * sizeof(SortKey));
 }
 
+bool KeyBefore(const SortKey& x, const SortKey& y) { return x.key < y.key; }
+
+// `count` keys sorted by their keys, which hold the names' bytes from
+// 8 * `chunk` on: each run of them that agree is put in order by the next
+// eight bytes the same way, and so on, so that names with a long head in
+// common (a program's many manual pages) cost a comparison of two numbers
+// per step, not one of their heads. Names that agree to their end, folded,
+// are of one length; they are ordered by their raw bytes.
+void SortTies(SortKey* keys, unsigned count, const char* chars, const char* end, unsigned chunk) {
+    for (unsigned i = 0; i < count;) {
+        unsigned j = i + 1;
+        while (j < count && keys[j].key == keys[i].key) j++;
+        if (j - i > 1) {
+            SortKey* run = keys + i;
+            unsigned n = j - i;
+            unsigned from = 8 * (chunk + 1);
+            if (run[0].length <= from) {
+                std::sort(run, run + n, [chars](const SortKey& x, const SortKey& y) {
+                    return CompareNameTexts(chars + x.offset, x.length, chars + y.offset,
+                                            y.length) < 0;
+                });
+            } else {
+                for (unsigned k = 0; k < n; k++) {
+                    run[k].key = FoldedKey((const unsigned char*)chars + run[k].offset + from,
+                                           run[k].length - from, end);
+                }
+                std::sort(run, run + n, KeyBefore);
+                SortTies(run, n, chars, end, chunk + 1);
+            }
+        }
+        i = j;
+    }
+}
+
 // The offsets behind the names, in the listing's order.
 void SortNames(NameList* list, unsigned used, unsigned count) {
     char* chars = ListChars(list);
@@ -206,22 +240,12 @@ void SortNames(NameList* list, unsigned used, unsigned count) {
         keys[i].length = ListNameLength(chars + offsets[i]);
         keys[i].key = FoldedKey((const unsigned char*)chars + offsets[i], keys[i].length, end);
     }
-    auto before = [chars](const SortKey& x, const SortKey& y) {
-        if (x.key != y.key) return x.key < y.key;
-        return CompareNameTexts(chars + x.offset, x.length, chars + y.offset, y.length) < 0;
-    };
     if (!radix) {
-        std::sort(keys, keys + filled, before);
+        std::sort(keys, keys + filled, KeyBefore);
     } else {
         SortByKeyBytes(keys, keys + filled, (RadixCounts*)(keys + 2 * filled), filled);
-        // Names whose keys agree are next to each other: in their whole names' order.
-        for (unsigned i = 0; i < filled;) {
-            unsigned j = i + 1;
-            while (j < filled && keys[j].key == keys[i].key) j++;
-            if (j - i > 1) std::sort(keys + i, keys + j, before);
-            i = j;
-        }
     }
+    SortTies(keys, filled, chars, end, 0);
     for (unsigned i = 0; i < filled; i++) offsets[i] = keys[i].offset;
     free(work);
 }

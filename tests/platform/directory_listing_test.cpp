@@ -87,8 +87,8 @@ TEST(DirectoryListing, NamesComeInFoldedOrderWhereverTheyFirstDiffer) {
 // letters of either case ('@', '[', '`', '{') are no letters and keep their
 // value, and so do those above ASCII; names shorter than eight come before
 // the longer ones they begin. With names enough for a large listing's way of
-// sorting, among them runs that agree over their first eight bytes folded
-// and differ after them, or only in case.
+// sorting, among them runs that agree over their first eight or sixteen
+// bytes folded, or more, and differ after them, or only in case.
 TEST(DirectoryListing, FoldingTakesOnlyLettersAtEachOfTheFirstEightBytes) {
     TempTree tree;
     const std::string edges = "@AZ[`az{~\x7f\x80\xC1\xE1\xFA";
@@ -106,6 +106,11 @@ TEST(DirectoryListing, FoldingTakesOnlyLettersAtEachOfTheFirstEightBytes) {
             names.push_back(head + tail);
             names.push_back(head + ("_" + tail));
         }
+    }
+    // Heads in common past sixteen bytes, and names that end where another goes on.
+    for (const char* head : {"0123456789abcdef", "0123456789ABCDEF", "0123456789abcdeF"}) {
+        for (const char* tail : {"", "x", "X", "xyz", "_", "0123456789abcdefQ", "0123456789abcdef"})
+            names.push_back(std::string(head) + tail);
     }
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
