@@ -116,6 +116,17 @@ static int IsDirectory(const char* path) {
     return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// One plain file named, no pattern in its name and no subdirectories: the
+// run scans that one file, and the workers would start for nothing (their
+// start costs more than the scan of a small file).
+static int NamesOneFile(const SpecValue* values, int valueCount, SearchOptions options) {
+    if (valueCount != 1 || values[0].isStream || (options & OPT_SUBDIRS)) return 0;
+    for (const char* p = values[0].text; *p != '\0'; p++)
+        if (IsWildcard(*p)) return 0;
+    struct stat info;
+    return stat(values[0].text, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 // The search's values from the file arguments; *stream is set when one is
 // standard input, which all of them share. 0, or 1 with a message written.
 static int MakeValues(char** files, int fileCount, SpecValue* values, int* valueCount,
@@ -225,7 +236,7 @@ static int SearchFromArguments(const ConsoleOptions* console, int keptCount, cha
     // A file with NUL bytes near its start is no text to show, unless asked.
     if (!console->text) options |= OPT_BINARY_NOTICE;
     // Standard input is read where the walk is: one thread.
-    if (streamOpen) threads = 1;
+    if (streamOpen || NamesOneFile(values, valueCount, options)) threads = 1;
 
     ConsoleMarkEveryMatch(ExpressionText, options);
     ErrorText[0] = '\0';

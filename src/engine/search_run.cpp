@@ -22,10 +22,6 @@ void ReleaseToPlatform(void* block) { Platform->release(block); }
 
 const PatternHeap PlatformHeap = {TakeFromPlatform, ReleaseToPlatform};
 
-int IsWildcard(char c) {
-    return c == '*' || c == '?' || c == '<' || c == '>' || c == '[' || c == ']';
-}
-
 // `""`, or a quote that is the text's last character: a specification with
 // an empty text, which names nothing. Returns where the text after it starts,
 // or null when the cursor is at no such thing.

@@ -24,6 +24,11 @@ int RunSearch(const SearchSink* sink, const char* specText, const char* exprText
 
 int ParseFileSpec(const char** cursor, FileSpec* spec);
 
+// 1 for a character that makes a specification's name part a pattern.
+inline int IsWildcard(char c) {
+    return c == '*' || c == '?' || c == '<' || c == '>' || c == '[' || c == ']';
+}
+
 // A file specification given as one value and taken as it is (no quotes, no
 // separators, any characters), or, with isStream, an input already open
 // (standard input) that is scanned under `text` as its name.
