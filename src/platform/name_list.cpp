@@ -43,12 +43,14 @@ int CompareNames(const void* left, const void* right, void* names) {
 
 // A name's sort key: its first eight bytes folded, the first the highest,
 // and zeros past its end (which sorts a name before any longer one that
-// begins with it, as the comparison does); with the name's place and length.
+// begins with it, as the comparison does); with the name's place. Twelve
+// bytes, not sixteen: a large listing's sort holds two arrays of them.
+#pragma pack(push, 4)
 struct SortKey {
     uint64_t key;
     unsigned offset;
-    unsigned length;
 };
+#pragma pack(pop)
 
 // The eight bytes from `name` are read at once when they lie inside the
 // listing (before `end`; with two names or more they do) and folded
@@ -191,15 +193,17 @@ void SortTies(SortKey* keys, unsigned count, const char* chars, const char* end,
             SortKey* run = keys + i;
             unsigned n = j - i;
             unsigned from = 8 * (chunk + 1);
-            if (run[0].length <= from) {
+            if (ListNameLength(chars + run[0].offset) <= from) {
                 std::sort(run, run + n, [chars](const SortKey& x, const SortKey& y) {
-                    return CompareNameTexts(chars + x.offset, x.length, chars + y.offset,
-                                            y.length) < 0;
+                    const char* a = chars + x.offset;
+                    const char* b = chars + y.offset;
+                    return CompareNameTexts(a, ListNameLength(a), b, ListNameLength(b)) < 0;
                 });
             } else {
                 for (unsigned k = 0; k < n; k++) {
-                    run[k].key = FoldedKey((const unsigned char*)chars + run[k].offset + from,
-                                           run[k].length - from, end);
+                    const char* name = chars + run[k].offset;
+                    run[k].key = FoldedKey((const unsigned char*)name + from,
+                                           ListNameLength(name) - from, end);
                 }
                 std::sort(run, run + n, KeyBefore);
                 SortTies(run, n, chars, end, chunk + 1);
@@ -236,9 +240,9 @@ void SortNames(NameList* list, unsigned used, unsigned count) {
     SortKey* keys = (SortKey*)work;
     const char* end = (const char*)list + ListBytes(list);
     for (unsigned i = 0; i < filled; i++) {
+        const char* name = chars + offsets[i];
         keys[i].offset = offsets[i];
-        keys[i].length = ListNameLength(chars + offsets[i]);
-        keys[i].key = FoldedKey((const unsigned char*)chars + offsets[i], keys[i].length, end);
+        keys[i].key = FoldedKey((const unsigned char*)name, ListNameLength(name), end);
     }
     if (!radix) {
         std::sort(keys, keys + filled, KeyBefore);
@@ -261,6 +265,17 @@ void* ResizeOnHeap(void* block, unsigned keep, unsigned size) {
     return realloc(block, size != 0 ? size : 1);
 }
 
+// A block of the C heap cut to `size`, where that can be had; the same
+// block otherwise. A block of a layer wrapped around this one stays as it is.
+void* FitOnHeap(void* block, unsigned size) {
+    void* fitted = realloc(block, size != 0 ? size : 1);
+    return fitted ? fitted : block;
+}
+
+void* FitThroughLayer(void* block, unsigned size) {
+    return (Platform->traits & PLAT_HEAP_BLOCKS) ? FitOnHeap(block, size) : block;
+}
+
 // A layer wrapped around this one counts its blocks: a new one, the old one
 // copied and given back.
 void* ResizeThroughLayer(void* block, unsigned keep, unsigned size) {
@@ -275,8 +290,9 @@ void* ResizeThroughLayer(void* block, unsigned keep, unsigned size) {
 
 }  // namespace
 
-const BlockSource LayerBlocks = {TakeThroughLayer, ReleaseThroughLayer, ResizeThroughLayer};
-const BlockSource HeapBlocks = {TakeFromHeap, free, ResizeOnHeap};
+const BlockSource LayerBlocks = {TakeThroughLayer, ReleaseThroughLayer, ResizeThroughLayer,
+                                 FitThroughLayer};
+const BlockSource HeapBlocks = {TakeFromHeap, free, ResizeOnHeap, FitOnHeap};
 
 int CompareNameTexts(const char* a, unsigned aLength, const char* b, unsigned bLength) {
     unsigned shorter = aLength < bLength ? aLength : bLength;
@@ -382,6 +398,13 @@ int ReadList(int base, const char* rest, const char* pattern, unsigned prefixLen
         close(fd);
         return reason;
     }
+    // The block gives back the room it grew by and did not fill, before
+    // the sort takes its own: a listing is held for as long as the walk is
+    // in its directory.
+    unsigned bytes = ((unsigned)sizeof(NameList) + builder.used + (unsigned)sizeof(unsigned) - 1) /
+                         (unsigned)sizeof(unsigned) * (unsigned)sizeof(unsigned) +
+                     builder.count * (unsigned)sizeof(unsigned);
+    list = (NameList*)blocks->fit(list, bytes);
     SortNames(list, builder.used, builder.count);
     list->fd = fd;
     *out = list;

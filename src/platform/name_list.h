@@ -70,11 +70,13 @@ void CloseListFd(NameList* list);
 
 // Where a listing's blocks come from. `resize` gives a block of `size`
 // bytes that begins with the first `keep` of `block`, which it then owns; or
-// null, and `block` is as it was.
+// null, and `block` is as it was. `fit` gives `block` with its contents, cut
+// to `size` bytes (no more than it holds) where the source can, else as it is.
 struct BlockSource {
     void* (*take)(unsigned size);
     void (*release)(void* block);
     void* (*resize)(void* block, unsigned keep, unsigned size);
+    void* (*fit)(void* block, unsigned size);
 };
 extern const BlockSource LayerBlocks;   // through Platform: the walk's
 extern const BlockSource HeapBlocks;    // malloc and free: any thread's
