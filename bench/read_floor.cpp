@@ -266,6 +266,9 @@ int main(int argc, char** argv) {
     }
     // The stack is taken from the end: the paths in the order given.
     for (size_t i = 0, j = Stack.size(); i + 1 < j; i++, j--) std::swap(Stack[i], Stack[j - 1]);
+    // Files named alone are read already: threads started now would only add
+    // their start to the time of a floor that must stay below any search.
+    if (Stack.empty()) Threads = 1;
     std::vector<std::thread> others;
     for (int i = 1; i < Threads; i++) others.emplace_back(Thread, 1);
     Thread(0);
