@@ -6,8 +6,10 @@
 // through one buffer and closes it, and looks once per chunk for a byte that
 // does not occur, so the bytes are really brought into the cache. Nothing is
 // sorted, no path is built for output, and nothing is written. Its reads are
-// 256 KiB (-r changes that), larger than a search's, so that a large file
-// costs it fewer calls than any search that reads it.
+// 96 KiB (-r changes that): of 32 KiB to 256 KiB, the size that read a large
+// warm file fastest here, as a piece that size still leaves the cache warm
+// for the look that follows, where a larger one costs more than its fewer
+// calls save.
 //
 // It is written as a fast search would be: N threads walk in parallel, each
 // with a descriptor table of its own; a thread lists a directory, reads its
@@ -34,7 +36,7 @@
 #include <vector>
 
 enum {
-    DEFAULT_READ = 262144,
+    DEFAULT_READ = 98304,
     PATH_SIZE = 4096,
     RECORDS_SIZE = 32768,
     FILE_BATCH = 64   // files of one directory handed to another thread at once
