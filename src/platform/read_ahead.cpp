@@ -267,7 +267,7 @@ AheadNode* NewNode(NameList* list) {
     unsigned count = 0, namesBytes = 0, longest = 0;
     for (unsigned i = 0; i < list->filled; i++) {
         const char* name = chars + offsets[i];
-        unsigned length = (unsigned)strlen(name);
+        unsigned length = ListNameLength(name);
         if (!ReadsAhead(name, length, prefixLength)) continue;
         count++;
         namesBytes += length + 1;
@@ -290,7 +290,7 @@ AheadNode* NewNode(NameList* list) {
     unsigned at = 0, filled = 0;
     for (unsigned i = 0; i < list->filled; i++) {
         const char* name = chars + offsets[i];
-        unsigned length = (unsigned)strlen(name);
+        unsigned length = ListNameLength(name);
         if (!ReadsAhead(name, length, prefixLength)) continue;
         nodeOffsets[filled++] = at;
         memcpy(names + at, name, length + 1);
