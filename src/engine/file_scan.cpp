@@ -78,6 +78,12 @@ struct FileScan {
     uint32_t stage_fail_at;      // in the chunk from this offset on (as bytes_read counts)
     unsigned char* cut_at;       // a forced LF written over the stage's next byte, put back at the refill
     unsigned char cut_byte;
+    // The view (SCAN_STAGE_CHUNKS > 1 only), taken in place of the stage:
+    // the file's bytes as they lie, which the scan writes to only where the
+    // stage would be written (a cut's LF, the end's LF).
+    int may_view;                // the view has not been tried yet
+    unsigned char* view;
+    uint32_t view_size;          // the file's size when it was opened
 };
 
 void MoveBytes(unsigned char* dest, const unsigned char* source, unsigned count) {
@@ -187,6 +193,30 @@ int TakeStage(FileScan* scan, ReadState* rs, unsigned carry) {
 
 enum { STAGE_REFUSED = -1 };
 
+// ERR_READ, with the reason and the path, when this thread's view lost bytes
+// (its file was cut under it): no line is taken from the zeros put in their
+// place. 0 while it is whole, and always without a view.
+int ViewLost(FileScan* scan) {
+    if (SCAN_STAGE_CHUNKS == 1 || !scan->view) return 0;
+    int lost = Platform->view_lost();
+    if (lost == 0) return 0;
+    scan->system_error = lost;
+    scan->stage_failed = 1;   // the reason stands as it is
+    CopyName(scan->error_text, scan->name);
+    return ERR_READ;
+}
+
+// The next chunk from the view, with the carried bytes right before it as
+// they are in the file: the chunk at bytes_read, coming short (or none
+// coming) at the size the file had when it was opened.
+void TakeViewed(FileScan* scan, const ReadState* rs, unsigned char** first, unsigned* got) {
+    uint32_t at = rs->bytes_read < scan->view_size ? rs->bytes_read : scan->view_size;
+    uint32_t left = scan->view_size - at;
+    *first = scan->view + at;
+    *got = left < SCAN_CHUNK ? (unsigned)left : (unsigned)SCAN_CHUNK;
+    if (*got < SCAN_CHUNK) scan->at_eof = 1;
+}
+
 // The next chunk through the stage, which is read SCAN_STAGE_CHUNKS chunks
 // at once when it is used up, and the carried `carry` bytes after text_end
 // right before it: *first is where the chunk lies. The chunks, got and
@@ -197,6 +227,15 @@ int ReadStaged(FileScan* scan, ReadState* rs, unsigned carry, unsigned char** fi
     *got = 0;
     if (scan->at_eof) {
         *first = rs->text_end + 1 + carry;   // where the end's LF goes
+        return 0;
+    }
+    if (!scan->staged && scan->may_view) {
+        scan->may_view = 0;
+        if (Platform->view_file)
+            scan->view = (unsigned char*)Platform->view_file(scan->file, SCAN_VIEW_LEAST, &scan->view_size);
+    }
+    if (scan->view) {
+        TakeViewed(scan, rs, first, got);
         return 0;
     }
     unsigned want = SCAN_STAGE_CHUNKS * SCAN_CHUNK;
@@ -287,7 +326,7 @@ int FillBuffer(FileScan* scan, ReadState* rs) {
     } else {
         // No line end near the chunk's end: the line is cut there. In the
         // stage the byte after the chunk is the next chunk's first.
-        if (SCAN_STAGE_CHUNKS > 1 && scan->staged) {
+        if (SCAN_STAGE_CHUNKS > 1 && (scan->staged || scan->view)) {
             scan->cut_at = last + 1;
             scan->cut_byte = last[1];
         }
@@ -297,7 +336,8 @@ int FillBuffer(FileScan* scan, ReadState* rs) {
         rs->forced_lf = 1;
     }
     rs->fill_count++;
-    return 0;
+    // Every chunk taken from a view has been touched up to its end by now.
+    return ViewLost(scan);
 }
 
 int Report(const FileScan* scan, const ResultValues* result) {
@@ -402,13 +442,19 @@ int ScanRestore(void* context, ReadState* rs) {
     int result = 0;
     uint32_t fills = rs->fill_count;
     if (fills != saved->fill_count) {
+        // Text saved in the view still lies there: it is not read again, and
+        // the byte a later cut's LF took goes back first.
+        int viewed = SCAN_STAGE_CHUNKS > 1 && scan->view && saved->buffer != scan->buffer;
+        if (SCAN_STAGE_CHUNKS > 1 && scan->view && scan->cut_at) *scan->cut_at = scan->cut_byte;
         // The buffer's length follows from the offsets (34816 bytes would not
         // fit the 16-bit edition's buffer_length field, which stays unused).
         unsigned length = (unsigned)(saved->bytes_read - saved->buffer_offset);
         unsigned got = 0;
         // Past 4 GiB the offset would name another part of the file: better
         // a seek error than lines read from the wrong place.
-        if (EDITION_DECODES_TEXT && scan->decoding) {
+        if (viewed) {
+            result = ViewLost(scan);
+        } else if (EDITION_DECODES_TEXT && scan->decoding) {
             result = RedecodeBuffer(scan, &scan->saved.chunks, (unsigned)saved->front_carry,
                                     length - (unsigned)saved->front_carry);
             if (result != 0) scan->system_error = Platform->last_error();
@@ -423,7 +469,6 @@ int ScanRestore(void* context, ReadState* rs) {
         } else if (got != length) {
             result = ERR_READ;   // the file has shrunk
         }
-        if (result == 0 && saved->forced_lf) *saved->text_end = '\n';
         scan->at_eof = 0;   // the position moved back
         if (SCAN_STAGE_CHUNKS > 1) {
             // The stage is read again from there (up to a failed read's
@@ -431,6 +476,14 @@ int ScanRestore(void* context, ReadState* rs) {
             scan->stage_left = 0;
             scan->stage_end = 0;
             scan->cut_at = 0;
+        }
+        if (result == 0 && saved->forced_lf) {
+            // In the view that LF is over the next chunk's first byte again.
+            if (viewed) {
+                scan->cut_at = saved->text_end;
+                scan->cut_byte = *saved->text_end;
+            }
+            *saved->text_end = '\n';
         }
     }
     if (result != 0) {
@@ -448,7 +501,8 @@ int ScanRestore(void* context, ReadState* rs) {
 
 int ScanReport(void* context, const ReadState* rs, const MatchReport* match) {
     FileScan* scan = (FileScan*)context;
-    int result = 0;
+    int result = ViewLost(scan);
+    if (result != 0) return result;
 
     if (scan->lines_reported == 0) (*scan->files_found)++;
     ResultValues line;
@@ -505,6 +559,8 @@ int ScanDone(void* context, const ReadState* rs) {
     FileScan* scan = (FileScan*)context;
     (void)rs;
     scan->saved_held = 0;   // an attempt still waiting for its next line ends here
+    int lost = ViewLost(scan);
+    if (lost != 0) return lost;
     if (scan->lines_reported == 0 && (scan->options & OPT_LIST_NONMATCHING)) {
         ResultValues none;
         SetPathResult(&none, RESULT_NO_MATCH, scan->name, "");
@@ -558,6 +614,9 @@ int ScanFileWith(const SearchSink* sink, char* name, int open, PlatFile file,
         scan.stage_fail_at = 0;
         scan.cut_at = 0;
         scan.cut_byte = 0;
+        scan.may_view = !open;
+        scan.view = 0;
+        scan.view_size = 0;
     }
 
     int result;
@@ -605,6 +664,7 @@ int ScanFileWith(const SearchSink* sink, char* name, int open, PlatFile file,
         }
         if (result == 0) result = RC_NO_MATCH;   // file mode never ends in 0
         if (EDITION_DECODES_TEXT && scan.decoding) DecoderEnd(&scan.decoder);
+        if (SCAN_STAGE_CHUNKS > 1 && scan.view) Platform->end_view(scan.view, scan.view_size);
         if (!open) Platform->close(scan.file);
     }
     Platform->release(scan.buffer);

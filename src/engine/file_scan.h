@@ -20,6 +20,10 @@ enum {
     // every cut are those of reading one chunk at a time.
     SCAN_STAGE_CHUNKS = EDITION_STAGE_CHUNKS,
     SCAN_STAGE_SIZE = SCAN_LOOKBACK + SCAN_STAGE_CHUNKS * SCAN_CHUNK + 1,
+    // Where the layer has views, a file of at least this many bytes is
+    // viewed in place of the stage, and its chunks are taken where they lie
+    // in the view: the same chunks, without the copy a read makes.
+    SCAN_VIEW_LEAST = 1048576,
 };
 
 // One file's scan, opened by its name, with its results and its yields

@@ -80,6 +80,18 @@ struct PlatformLayer {
     // last call of this thread that failed; 0 when the layer cannot tell.
     int (*last_error)(void);
     unsigned traits;   // PLAT_HEAP_BLOCKS ...
+    // The first `size` bytes of an open plain file of at least `least` bytes
+    // (its size when it was opened), as a view the scan may write to, each
+    // page written becoming a copy of its own, and with one more writable
+    // byte after them. Null when the layer has no views (the member itself
+    // may be null) or this file cannot be viewed: it is then read as before.
+    // One view at a time on each thread, given back by end_view.
+    void* (*view_file)(PlatFile file, uint32_t least, uint32_t* size);
+    void (*end_view)(void* view, uint32_t size);
+    // Whether this thread's view lost bytes since it was made (its file was
+    // cut under it; what was lost reads as zeros): the system's number to
+    // report as a read's failure, or 0 while the view is whole.
+    int (*view_lost)(void);
 };
 
 extern const PlatformLayer* Platform;

@@ -33,6 +33,9 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -637,10 +640,105 @@ void PosixClose(PlatFile file) {
     close((int)file);
 }
 
+// This thread's view of a file. A file cut while it is viewed takes the
+// pages past its new end away, and touching one raises SIGBUS: the handler
+// puts zero pages there, so that the access completes, and notes the loss,
+// which the scan looks at before it takes any line from the view.
+struct ThreadView {
+    char* start;
+    size_t length;   // the pages reserved, the byte after the file's included
+    int lost;
+};
+thread_local ThreadView OwnView = {0, 0, 0};
+
+void ViewFault(int signal, siginfo_t* info, void* context) {
+    (void)context;
+    ThreadView* view = &OwnView;
+    char* at = (char*)info->si_addr;
+    if (view->start && at >= view->start && at < view->start + view->length) {
+        size_t page = (size_t)sysconf(_SC_PAGESIZE);
+        char* pageStart = view->start + ((size_t)(at - view->start) / page) * page;
+        if (mmap(pageStart, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
+            MAP_FAILED) {
+            view->lost = 1;
+            return;
+        }
+    }
+    // Not ours (or not mendable): what SIGBUS does without us.
+    struct sigaction plain;
+    memset(&plain, 0, sizeof plain);
+    plain.sa_handler = SIG_DFL;
+    sigemptyset(&plain.sa_mask);
+    sigaction(signal, &plain, 0);
+    raise(signal);
+}
+
+int ViewGuardInstalled;
+pthread_once_t ViewGuardOnce = PTHREAD_ONCE_INIT;
+
+void InstallViewGuard() {
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_sigaction = ViewFault;
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    ViewGuardInstalled = sigaction(SIGBUS, &action, 0) == 0;
+}
+
+// Installed by the first view, once for the process; it then stays.
+int ViewGuard() {
+    pthread_once(&ViewGuardOnce, InstallViewGuard);
+    return ViewGuardInstalled;
+}
+
+// The files a scan views are up to 4 GiB less a chunk's margin, as its
+// offsets count in 32 bits; the pages are reserved with one more byte, so
+// that the file's last page is followed by a writable one.
+const off_t VIEW_MAX = (off_t)0xFFF00000u;
+
+void* PosixViewFile(PlatFile file, uint32_t least, uint32_t* size) {
+    *size = 0;
+    if (file == STREAM_FILE || OwnView.start || !ViewGuard()) return 0;
+    off_t length;
+    if (OwnFileEnd.fd == (int)file) {
+        length = OwnFileEnd.size;   // the size at open is where the file ends
+    } else {
+        struct stat info;
+        if (fstat((int)file, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+        length = info.st_size;
+    }
+    if (length < (off_t)least || length > VIEW_MAX || length == 0) return 0;
+    size_t reserved = (size_t)length + 1;
+    void* start = mmap(0, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (start == MAP_FAILED) return 0;
+    if (mmap(start, (size_t)length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, (int)file, 0) ==
+        MAP_FAILED) {
+        munmap(start, reserved);
+        return 0;
+    }
+    OwnView.start = (char*)start;
+    OwnView.length = reserved;
+    OwnView.lost = 0;
+    *size = (uint32_t)length;
+    return start;
+}
+
+void PosixEndView(void* view, uint32_t size) {
+    munmap(view, (size_t)size + 1);
+    if (OwnView.start == (char*)view) {
+        OwnView.start = 0;
+        OwnView.length = 0;
+        OwnView.lost = 0;
+    }
+}
+
+int PosixViewLost() { return OwnView.lost ? EIO : 0; }
+
 const PlatformLayer PosixLayer = {
     PosixTake,       PosixRelease,       PosixFindFirst, PosixFindNext, PosixFindClose,
     PosixGetAttributes, PosixOpenRead,   PosixRead,      PosixSeek,     PosixClose,
     LastError,          PLAT_HEAP_BLOCKS,
+    PosixViewFile,      PosixEndView,    PosixViewLost,
 };
 
 }  // namespace

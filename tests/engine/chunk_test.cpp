@@ -5,7 +5,9 @@
 // must give the same lines.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -282,8 +284,28 @@ TEST_F(ChunkTest, ReadingManyChunksAtOnceGivesTheLinesOfOneChunkAtATime) {
             knobs.faults.fail_read_at = c.failAt;
             knobs.faults.system_error = 5;
             SearchResult staged = Search("s.txt", c.expr, c.options, knobs);
+            // The same file viewed in place of the block, where the layer has
+            // views (a planned read failure keeps the file from being viewed).
+            std::vector<SearchResult> viewed;
+            if (Platform->view_file && c.failAt == 0) {
+                Knobs viewing = knobs;
+                viewing.faults.view_least = 1;
+                viewed.push_back(Search("s.txt", c.expr, c.options, viewing));
+                const bool utf16File = c.text.compare(0, 2, "\xFF\xFE") == 0;
+                EXPECT_EQ(viewed[0].tally.views, utf16File ? 0 : 1);
+            }
             knobs.faults.refuse_take_size = SCAN_STAGE_SIZE;
             SearchResult single = Search("s.txt", c.expr, c.options, knobs);
+            for (const SearchResult& v : viewed) {
+                SCOPED_TRACE("viewed");
+                EXPECT_EQ(v.lines, single.lines);
+                EXPECT_EQ(v.numbers, single.numbers);
+                EXPECT_EQ(v.cuts, single.cuts);
+                EXPECT_EQ(v.rc, single.rc);
+                EXPECT_EQ(v.error, single.error);
+                EXPECT_EQ(v.yields, single.yields);
+                EXPECT_EQ(v.failures, single.failures);
+            }
             EXPECT_EQ(staged.lines, single.lines);
             EXPECT_EQ(staged.numbers, single.numbers);
             EXPECT_EQ(staged.cuts, single.cuts);
@@ -301,6 +323,55 @@ TEST_F(ChunkTest, ReadingManyChunksAtOnceGivesTheLinesOfOneChunkAtATime) {
                                              staged.tally.take_sizes.end(), (unsigned)SCAN_STAGE_SIZE);
             EXPECT_EQ(blocks, c.text.compare(0, 2, "\xFF\xFE") == 0 ? 0u : 1u);
         }
+    }
+}
+
+// A file cut while it is viewed loses the view's pages past its new end.
+// The scan must end the file as at a read error there, and report no line
+// made of what the lost pages read as. Every line is reported here, so an
+// invented one would show. The lines before the loss are those that a read
+// failing at the same chunk gives.
+TEST_F(ChunkTest, AFileCutWhileViewedFailsAsAReadAndInventsNoLine) {
+    if (SCAN_STAGE_CHUNKS == 1 || !Platform->view_file) GTEST_SKIP() << "this edition reads its files";
+    const size_t C = SCAN_CHUNK;
+    std::string text;
+    char line[16];
+    for (int i = 1; text.size() < 8 * C; i++) {
+        snprintf(line, sizeof line, "L%06d\n", i);
+        text += line;
+    }
+    // Cut a little way into the third chunk, so its first page stays whole
+    // and the rest of the file's pages go.
+    const size_t cutTo = 2 * C + 100;
+    const std::string path = tree.Path("s.txt");
+    struct Case {
+        const char* what;
+        const char* expr;
+        unsigned options;
+    } cases[] = {
+        {"every line", "L", OPT_ALL_LINES | OPT_LINE_NUMBERS},
+        {"no line found", "Zq", OPT_ALL_LINES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree.File("s.txt", text);
+        Knobs cutting;
+        cutting.faults.view_least = 1;
+        cutting.faults.after_view = [&](PlatFile) { ASSERT_EQ(truncate(path.c_str(), (off_t)cutTo), 0); };
+        SearchResult cut = Search("s.txt", c.expr, c.options, cutting);
+        EXPECT_EQ(cut.tally.views, 1);
+        tree.File("s.txt", text);
+        Knobs failing;
+        failing.faults.fail_read_at = 2 * C;
+        failing.faults.system_error = EIO;
+        SearchResult failed = Search("s.txt", c.expr, c.options, failing);
+        EXPECT_EQ(cut.rc, ERR_READ);
+        EXPECT_EQ(cut.lines, failed.lines);
+        EXPECT_EQ(cut.error, failed.error);
+        EXPECT_EQ(cut.failures, failed.failures);
+        ASSERT_EQ(cut.failures.size(), 1u);
+        EXPECT_EQ(cut.failures[0].reason, EIO);
+        for (const std::string& shown : cut.lines) EXPECT_EQ(shown.find('\0'), std::string::npos);
     }
 }
 

@@ -199,10 +199,46 @@ void FaultClose(PlatFile file) {
 
 int FaultLastError() { return Planted ? PlantedError : Real->last_error(); }
 
+std::set<void*> LiveViews;
+
+void* FaultViewFile(PlatFile file, uint32_t least, uint32_t* size) {
+    *size = 0;
+    {
+        Hold hold(Books);
+        if (LiveFiles.count(Key(file)) == 0) Tally.misuses++;
+        bool readFaults = Plan.fail_read != 0 || !Plan.fail_read_path.empty() || Plan.eof_read != 0 ||
+                          Plan.fail_read_at != 0 || Plan.phantom_bytes != 0;
+        if (Plan.refuse_views || readFaults || !Real->view_file) return nullptr;
+        if (Plan.view_least != 0) least = Plan.view_least;
+    }
+    void* view = Real->view_file(file, least, size);
+    if (!view) return nullptr;
+    {
+        Hold hold(Books);
+        Tally.views++;
+        LiveViews.insert(view);
+        Tally.live_views = (long)LiveViews.size();
+    }
+    if (Plan.after_view) Plan.after_view(file);
+    return view;
+}
+
+void FaultEndView(void* view, uint32_t size) {
+    {
+        Hold hold(Books);
+        long ends = 0;
+        if (!GiveBack(&LiveViews, view, &ends, &Tally.live_views)) return;
+    }
+    Real->end_view(view, size);
+}
+
+int FaultViewLost() { return Real->view_lost ? Real->view_lost() : 0; }
+
 const PlatformLayer FaultLayer = {
     FaultTake,          FaultRelease,  FaultFindFirst, FaultFindNext, FaultFindClose,
     FaultGetAttributes, FaultOpenRead, FaultRead,      FaultSeek,     FaultClose,
     FaultLastError,     0,
+    FaultViewFile,      FaultEndView,  FaultViewLost,
 };
 
 }  // namespace
@@ -218,6 +254,7 @@ void InstallFaultPlatform() {
     LiveFiles.clear();
     Positions.clear();
     FailingFiles.clear();
+    LiveViews.clear();
 }
 
 void RemoveFaultPlatform() {
@@ -238,6 +275,7 @@ std::string Unbalanced() {
     if (!LiveBlocks.empty()) why += std::to_string(LiveBlocks.size()) + " block(s) held; ";
     if (!LiveFiles.empty()) why += std::to_string(LiveFiles.size()) + " file(s) open; ";
     if (!LiveFinds.empty()) why += std::to_string(LiveFinds.size()) + " enumeration(s) open; ";
+    if (!LiveViews.empty()) why += std::to_string(LiveViews.size()) + " view(s) held; ";
     if (Tally.misuses != 0) why += std::to_string(Tally.misuses) + " misuse(s); ";
     return why;
 }

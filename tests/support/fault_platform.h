@@ -42,12 +42,21 @@ struct PlatformFaults {
     // a seek lands in them, as offsets of a 32-bit count would in a huge file.
     uint64_t phantom_bytes = 0;
     int system_error = 0;   // what last_error says after a planted failure; 0: the real layer's
+    // Views: a file of at least this many bytes is viewed whatever the scan
+    // asks (0: as asked). A view reads nothing, so no file is viewed while a
+    // read fault or phantom bytes are planned.
+    uint32_t view_least = 0;
+    bool refuse_views = false;
+    // Runs once a view of the file has been made: a test changes the file
+    // under it.
+    std::function<void(PlatFile)> after_view;
 };
 
 struct PlatformCounts {
     long takes = 0, releases = 0, live_blocks = 0;
     long find_firsts = 0, find_nexts = 0, find_closes = 0, live_finds = 0;
     long opens = 0, reads = 0, seeks = 0, closes = 0, live_files = 0;
+    long views = 0, live_views = 0;
     long reads_before_seek = -1;   // reads done when the first seek came
     long misuses = 0;   // a release, close or find_close of something not held
     std::vector<unsigned> take_sizes;   // the size asked by every take, refused ones too
