@@ -692,9 +692,16 @@ int ViewGuard() {
 }
 
 // The files a scan views are up to 4 GiB less a chunk's margin, as its
-// offsets count in 32 bits; the pages are reserved with one more byte, so
-// that the file's last page is followed by a writable one.
+// offsets count in 32 bits.
 const off_t VIEW_MAX = (off_t)0xFFF00000u;
+
+// The pages a view of `size` bytes takes, its writable byte after them
+// included: the last page of a file that does not fill it has room for it,
+// otherwise a page of zeros follows.
+size_t ViewLength(uint32_t size) {
+    size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    return ((size_t)size + 1 + page - 1) / page * page;
+}
 
 void* PosixViewFile(PlatFile file, uint32_t least, uint32_t* size) {
     *size = 0;
@@ -708,15 +715,24 @@ void* PosixViewFile(PlatFile file, uint32_t least, uint32_t* size) {
         length = info.st_size;
     }
     if (length < (off_t)least || length > VIEW_MAX || length == 0) return 0;
-    size_t reserved = (size_t)length + 1;
-    void* start = mmap(0, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // The file mapped alone, where the system places it (a place chosen
+    // for a reservation made first costs the scan four times the faults).
+    char* start = (char*)mmap(0, (size_t)length, PROT_READ | PROT_WRITE, MAP_PRIVATE, (int)file, 0);
     if (start == MAP_FAILED) return 0;
-    if (mmap(start, (size_t)length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, (int)file, 0) ==
-        MAP_FAILED) {
-        munmap(start, reserved);
-        return 0;
+    size_t mapped = ViewLength((uint32_t)length - 1);
+    size_t reserved = ViewLength((uint32_t)length);
+    if (reserved > mapped) {
+        // Never over a mapping that is there already (an older system takes
+        // the place asked for as a hint only, and puts the page elsewhere).
+        char* extra = (char*)mmap(start + mapped, reserved - mapped, PROT_READ | PROT_WRITE,
+                                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        if (extra != start + mapped) {
+            if (extra != MAP_FAILED) munmap(extra, reserved - mapped);
+            munmap(start, mapped);
+            return 0;
+        }
     }
-    OwnView.start = (char*)start;
+    OwnView.start = start;
     OwnView.length = reserved;
     OwnView.lost = 0;
     *size = (uint32_t)length;
@@ -724,7 +740,7 @@ void* PosixViewFile(PlatFile file, uint32_t least, uint32_t* size) {
 }
 
 void PosixEndView(void* view, uint32_t size) {
-    munmap(view, (size_t)size + 1);
+    munmap(view, ViewLength(size));
     if (OwnView.start == (char*)view) {
         OwnView.start = 0;
         OwnView.length = 0;
