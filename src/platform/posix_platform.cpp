@@ -694,6 +694,7 @@ int ViewGuard() {
 // The files a scan views are up to 4 GiB less a chunk's margin, as its
 // offsets count in 32 bits.
 const off_t VIEW_MAX = (off_t)0xFFF00000u;
+const size_t VIEW_ALIGN = 2 * 1024 * 1024;
 
 // The pages a view of `size` bytes takes, its writable byte after them
 // included: the last page of a file that does not fill it has room for it,
@@ -715,22 +716,21 @@ void* PosixViewFile(PlatFile file, uint32_t least, uint32_t* size) {
         length = info.st_size;
     }
     if (length < (off_t)least || length > VIEW_MAX || length == 0) return 0;
-    // The file mapped alone, where the system places it (a place chosen
-    // for a reservation made first costs the scan four times the faults).
-    char* start = (char*)mmap(0, (size_t)length, PROT_READ | PROT_WRITE, MAP_PRIVATE, (int)file, 0);
-    if (start == MAP_FAILED) return 0;
-    size_t mapped = ViewLength((uint32_t)length - 1);
+    // The pages are reserved first, with the writable byte's, and the file
+    // is mapped over them at a 2 MiB boundary: placed as the system places
+    // a large file of its own, the view is faulted in large pieces (a place
+    // off that boundary cost the scan four times the faults).
     size_t reserved = ViewLength((uint32_t)length);
-    if (reserved > mapped) {
-        // Never over a mapping that is there already (an older system takes
-        // the place asked for as a hint only, and puts the page elsewhere).
-        char* extra = (char*)mmap(start + mapped, reserved - mapped, PROT_READ | PROT_WRITE,
-                                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-        if (extra != start + mapped) {
-            if (extra != MAP_FAILED) munmap(extra, reserved - mapped);
-            munmap(start, mapped);
-            return 0;
-        }
+    char* area = (char*)mmap(0, reserved + VIEW_ALIGN, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED) return 0;
+    size_t before = (VIEW_ALIGN - (uintptr_t)area % VIEW_ALIGN) % VIEW_ALIGN;
+    char* start = area + before;
+    if (before > 0) munmap(area, before);
+    if (VIEW_ALIGN > before) munmap(start + reserved, VIEW_ALIGN - before);
+    if (mmap(start, (size_t)length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, (int)file, 0) != start) {
+        munmap(start, reserved);
+        return 0;
     }
     OwnView.start = start;
     OwnView.length = reserved;
