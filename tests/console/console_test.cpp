@@ -383,7 +383,8 @@ TEST_F(ConsoleTest, CtrlCStopsWithinOneReadOfABigFileWithTerminatedLast) {
 
 // Standard input that never brings data nor ends still stops at the first Ctrl-C.
 TEST_F(ConsoleTest, CtrlCWhileStandardInputWaitsEndsTheSearch) {
-    tree.File("a.txt", "hello\n" + std::string(1 << 20, 'x') + "\n");
+    // Under the size the console views: the bytes read tell when it is done.
+    tree.File("a.txt", "hello\n" + std::string(512 << 10, 'x') + "\n");
     ASSERT_TRUE(tree.Fifo("in"));
     int writer = open(tree.Path("in").c_str(), O_RDWR);   // a writer that writes nothing
     ASSERT_GE(writer, 0);
@@ -391,7 +392,7 @@ TEST_F(ConsoleTest, CtrlCWhileStandardInputWaitsEndsTheSearch) {
     std::string in = tree.Path("in");
     s.stdinPath = in.c_str();
     s.interrupts = 1;
-    s.interruptAfterRead = 1 << 20;
+    s.interruptAfterRead = 512 << 10;
     // -a reads a.txt whole before the wait begins.
     Outcome r = RunProgram({"-a", "hello", "a.txt", "-"}, s);
     close(writer);

@@ -221,7 +221,9 @@ TEST_F(ThreadsTest, CtrlCEndsOnAPrefixOfTheOneThreadOutput) {
     for (int i = 0; i < 200; i++) tree.File("m/" + std::to_string(1000 + i) + ".txt", "hello " + std::to_string(i) + "\n");
     int fd = open(tree.Path("m/1100big.bin").c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, 1LL << 30), 0);   // zeros that take no disk space and long to read
+    // Zeros that take no disk space and long to read, too many for a view:
+    // the bytes read tell where the scan is.
+    ASSERT_EQ(ftruncate(fd, 5LL << 30), 0);
     close(fd);
     for (const char* fast : {"-n", "-r"}) {
         SCOPED_TRACE(fast);
