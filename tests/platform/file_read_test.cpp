@@ -5,6 +5,7 @@
 // kernel's that says 0 bytes, and for a file that changes between its open
 // and its reads.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <string>
@@ -118,3 +119,53 @@ TEST(FileRead, AFileChangedAfterItsOpenIsReadAsTheReadsFindIt) {
 }
 
 }  // namespace
+
+// A view holds the file's bytes as it was opened, with a writable byte after
+// them whatever the size against a page, and a write to it changes only the
+// view; a file under the size asked for, or a stream, gets none.
+TEST(FileView, AViewHoldsTheFileAndAWritableByteAfterItAndLeavesTheFileAlone) {
+    if (!Platform->view_file) GTEST_SKIP() << "this layer has no views";
+    TempTree tree;
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    for (size_t size : {page, 3 * page + 17, (size_t)4 * CHUNK, (size_t)1}) {
+        SCOPED_TRACE(size);
+        const std::string text = Bytes(size);
+        tree.File("v.txt", text);
+        PlatFile file;
+        ASSERT_EQ(Platform->open_read(tree.Path("v.txt").c_str(), &file), PLAT_OK);
+        uint32_t viewed = 0;
+        EXPECT_EQ(Platform->view_file(file, (uint32_t)size + 1, &viewed), nullptr);
+        EXPECT_EQ(viewed, 0u);
+        char* view = (char*)Platform->view_file(file, (uint32_t)size, &viewed);
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(viewed, (uint32_t)size);
+        EXPECT_EQ(std::string(view, size), text);
+        view[size] = '\n';
+        view[0] = '\n';
+        EXPECT_EQ(Platform->view_lost(), 0);
+        Platform->end_view(view, viewed);
+        int reads = 0;
+        EXPECT_EQ(ReadToEnd(file, &reads), text);
+        Platform->close(file);
+    }
+}
+
+// The guard against a file cut under a view takes SIGBUS for the process:
+// one that is not a view's still ends it as it would without the guard.
+TEST(FileViewDeathTest, ASigbusNotFromAViewStillEndsTheProcess) {
+    if (!Platform->view_file) GTEST_SKIP() << "this layer has no views";
+    TempTree tree;
+    tree.File("v.txt", Bytes(CHUNK));
+    std::string path = tree.Path("v.txt");
+    EXPECT_EXIT(
+        {
+            PlatFile file;
+            if (Platform->open_read(path.c_str(), &file) != PLAT_OK) _exit(2);
+            uint32_t viewed = 0;
+            void* view = Platform->view_file(file, 1, &viewed);
+            if (!view) _exit(3);
+            raise(SIGBUS);
+            _exit(0);
+        },
+        ::testing::KilledBySignal(SIGBUS), "");
+}
