@@ -176,7 +176,7 @@ static const PlatformLayer Dos16Layer = {
     Take16,          Release16, FindFirst16, FindNext16, FindClose16, GetAttributes16,
     OpenRead16,      Read16,    Seek16,      Close16,     LastError16,
     0,
-    0,               0,         0,   // no views: files are read
+    0,               0,         0, 0,   // no views: files are read
 };
 
 const PlatformLayer* Platform = &Dos16Layer;

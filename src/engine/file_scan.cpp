@@ -215,6 +215,14 @@ void TakeViewed(FileScan* scan, const ReadState* rs, unsigned char** first, unsi
     *first = scan->view + at;
     *got = left < SCAN_CHUNK ? (unsigned)left : (unsigned)SCAN_CHUNK;
     if (*got < SCAN_CHUNK) scan->at_eof = 1;
+    if (Platform->view_reached) Platform->view_reached(scan->view, scan->view_size, at, scan->saved_held);
+    // The next refill looks at its chunk's last bytes first, out of the
+    // order the scan goes in: asked for now, they arrive while this chunk is
+    // scanned.
+    if (left > 2u * SCAN_CHUNK) {
+        __builtin_prefetch(scan->view + at + 2 * SCAN_CHUNK - 1);
+        __builtin_prefetch(scan->view + at + 2 * SCAN_CHUNK - 1 - 64);
+    }
 }
 
 // The next chunk through the stage, which is read SCAN_STAGE_CHUNKS chunks

@@ -23,7 +23,7 @@ enum {
     // Where the layer has views, a file of at least this many bytes is
     // viewed in place of the stage, and its chunks are taken where they lie
     // in the view: the same chunks, without the copy a read makes.
-    SCAN_VIEW_LEAST = 1048576,
+    SCAN_VIEW_LEAST = 64 * 1048576,
 };
 
 // One file's scan, opened by its name, with its results and its yields

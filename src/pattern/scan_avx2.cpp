@@ -34,6 +34,14 @@ __attribute__((target("avx2"))) inline void FirstAt(const unsigned char* p, __m2
 // first one is there, 128 places a round, which costs little more than a
 // block scan for one byte; once first characters come often (in one block of
 // 64 in eight), both are tested together.
+// While no first character comes in a long text, text this far ahead is
+// asked for: text still in memory rather than in the cache (a large file's
+// pages) then arrives before the test reaches it. It may name bytes past the
+// text, the next chunk's where they lie after it (a prefetch never faults);
+// a short text (most files whole) is not looked ahead of, as there it would
+// only fetch what is not the text.
+enum { STRING_FETCH_AHEAD = 8192, STRING_FETCH_LEAST = 2 * STRING_FETCH_AHEAD };
+
 template <int Pairs>
 __attribute__((target("avx2"), noinline)) const unsigned char* FindStringAvx2(
     const unsigned char* from, const unsigned char* to, const unsigned char* text, EdInt length,
@@ -47,6 +55,7 @@ __attribute__((target("avx2"), noinline)) const unsigned char* FindStringAvx2(
     // Blocks of places from + i to from + i + 63 whose runs all lie within
     // from..to: i up to lastBlock.
     const ptrdiff_t lastBlock = (to - from) - tail - 63;
+    const int fetch = (to - from) >= STRING_FETCH_LEAST;
     ptrdiff_t i = 0;
     unsigned busy = 0;   // blocks with a first character
     int common = 0;
@@ -55,6 +64,7 @@ __attribute__((target("avx2"), noinline)) const unsigned char* FindStringAvx2(
         if (!common) {
             while (i + 64 <= lastBlock) {
                 __m256i b0, b1;
+                if (fetch) _mm_prefetch((const char*)(from + i + STRING_FETCH_AHEAD), _MM_HINT_T0);
                 FirstAt<Pairs>(from + i + firstAt, f1, f2, &a0, &a1);
                 FirstAt<Pairs>(from + i + 64 + firstAt, f1, f2, &b0, &b1);
                 __m256i any = _mm256_or_si256(_mm256_or_si256(a0, a1), _mm256_or_si256(b0, b1));

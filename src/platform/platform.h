@@ -92,6 +92,11 @@ struct PlatformLayer {
     // cut under it; what was lost reads as zeros): the system's number to
     // report as a read's failure, or 0 while the view is whole.
     int (*view_lost)(void);
+    // The scan of this thread's view has come to `at`: the layer may make the
+    // pages ahead ready and give back those behind, which a later touch
+    // reads from the file again, unless `hold_behind` (a scan position saved
+    // behind `at` may still go back there). The member may be null.
+    void (*view_reached)(void* view, uint32_t size, uint32_t at, int hold_behind);
 };
 
 extern const PlatformLayer* Platform;

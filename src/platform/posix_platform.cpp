@@ -648,8 +648,10 @@ struct ThreadView {
     char* start;
     size_t length;   // the pages reserved, the byte after the file's included
     int lost;
+    size_t ready_to;   // pages before this offset have been made ready
+    size_t given_to;   // and those before this one given back
 };
-thread_local ThreadView OwnView = {0, 0, 0};
+thread_local ThreadView OwnView = {0, 0, 0, 0, 0};
 
 void ViewFault(int signal, siginfo_t* info, void* context) {
     (void)context;
@@ -735,6 +737,8 @@ void* PosixViewFile(PlatFile file, uint32_t least, uint32_t* size) {
     OwnView.start = start;
     OwnView.length = reserved;
     OwnView.lost = 0;
+    OwnView.ready_to = 0;
+    OwnView.given_to = 0;
     *size = (uint32_t)length;
     return start;
 }
@@ -745,16 +749,46 @@ void PosixEndView(void* view, uint32_t size) {
         OwnView.start = 0;
         OwnView.length = 0;
         OwnView.lost = 0;
+        OwnView.ready_to = 0;
+        OwnView.given_to = 0;
     }
 }
 
 int PosixViewLost() { return OwnView.lost ? EIO : 0; }
 
+#ifndef MADV_POPULATE_READ
+#define MADV_POPULATE_READ 22
+#endif
+
+// The view is made ready a piece ahead of the scan, in one call instead of a
+// fault every few pages, so that the scan's own look-ahead finds its pages
+// mapped; and given back a piece behind it, so that a file scanned whole
+// holds a few pieces of memory rather than its size. Both are only advice:
+// a system without them, or a file cut meanwhile, leaves the view as it is,
+// and the guard above still stands for every page.
+const size_t VIEW_PIECE = VIEW_ALIGN;
+const size_t VIEW_AHEAD = 2 * VIEW_PIECE;
+
+void PosixViewReached(void* view, uint32_t size, uint32_t at, int hold_behind) {
+    ThreadView* own = &OwnView;
+    if (own->start != (char*)view) return;
+    while ((size_t)at + VIEW_AHEAD > own->ready_to && own->ready_to < size) {
+        size_t to = own->ready_to + VIEW_PIECE < size ? own->ready_to + VIEW_PIECE : size;
+        madvise(own->start + own->ready_to, to - own->ready_to, MADV_POPULATE_READ);
+        own->ready_to = to;
+    }
+    if (!hold_behind && (size_t)at >= own->given_to + 2 * VIEW_PIECE) {
+        size_t to = ((size_t)at - VIEW_PIECE) / VIEW_PIECE * VIEW_PIECE;
+        madvise(own->start + own->given_to, to - own->given_to, MADV_DONTNEED);
+        own->given_to = to;
+    }
+}
+
 const PlatformLayer PosixLayer = {
     PosixTake,       PosixRelease,       PosixFindFirst, PosixFindNext, PosixFindClose,
     PosixGetAttributes, PosixOpenRead,   PosixRead,      PosixSeek,     PosixClose,
     LastError,          PLAT_HEAP_BLOCKS,
-    PosixViewFile,      PosixEndView,    PosixViewLost,
+    PosixViewFile,      PosixEndView,    PosixViewLost,  PosixViewReached,
 };
 
 }  // namespace

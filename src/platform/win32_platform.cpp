@@ -127,7 +127,7 @@ const PlatformLayer Win32Layer = {
     Win32Take,          Win32Release,  Win32FindFirst, Win32FindNext, Win32FindClose,
     Win32GetAttributes, Win32OpenRead, Win32Read,      Win32Seek,     Win32Close,
     Win32LastError,     0,
-    0,                  0,             0,   // no views: files are read
+    0,                  0,             0, 0,   // no views: files are read
 };
 
 }  // namespace

@@ -260,10 +260,17 @@ TEST_F(ThreadsTest, PeakMemoryStaysSmall) {
     for (int i = 0; i < 400000; i++) lines += "e" + std::to_string(i) + "\n";
     for (int i = 0; i < 12; i++) tree.File("big/" + std::to_string(i) + ".txt", lines);
     for (int i = 0; i < 3000; i++) tree.File("many/" + std::to_string(i), "e\n");
+    {
+        // A file large enough to be scanned in a view of its pages (its text
+        // goes before the runs: a child counts its parent's pages until exec).
+        std::string large;
+        while (large.size() < (96u << 20)) large += lines;
+        tree.File("one/large.txt", large);
+    }
     RunSetup quiet = Here();
     quiet.stdoutPath = "/dev/null";
-    for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{"-j16", "-a", "-n", "e", "big"}, {"-j16", "e", "many"}}) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"-j16", "-a", "-n", "e", "big"}, {"-j16", "e", "many"}, {"-a", "-n", "e399999", "one/large.txt"}}) {
         SCOPED_TRACE(Joined(args));
         Outcome r = RunProgram(args, quiet);
         EXPECT_EQ(r.exitCode, 0) << r.err;

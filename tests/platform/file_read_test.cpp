@@ -169,3 +169,49 @@ TEST(FileViewDeathTest, ASigbusNotFromAViewStillEndsTheProcess) {
         },
         ::testing::KilledBySignal(SIGBUS), "");
 }
+
+// Resident pages of this process, from the system's count.
+long ResidentKiB() {
+    long pages = 0, resident = 0;
+    FILE* statm = fopen("/proc/self/statm", "r");
+    if (!statm) return -1;
+    if (fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = -1;
+    fclose(statm);
+    return resident < 0 ? -1 : resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// A view scanned from end to end, told where the scan has come to, holds a
+// few megabytes of pages at a time rather than the file's size, unless the
+// scan holds a position behind; and the pages given back read as the file
+// when they are touched again.
+TEST(FileView, AViewToldItsScanPositionHoldsLittleAndStillReadsAsTheFile) {
+    if (!Platform->view_file || !Platform->view_reached) GTEST_SKIP() << "this layer has no views";
+    TempTree tree;
+    const size_t size = 48u << 20;
+    const std::string text = Bytes(size);
+    tree.File("big.txt", text);
+    for (int hold : {0, 1}) {
+        SCOPED_TRACE(hold);
+        PlatFile file;
+        ASSERT_EQ(Platform->open_read(tree.Path("big.txt").c_str(), &file), PLAT_OK);
+        uint32_t viewed = 0;
+        char* view = (char*)Platform->view_file(file, 1, &viewed);
+        ASSERT_NE(view, nullptr);
+        const long before = ResidentKiB();
+        long most = 0;
+        unsigned sum = 0;
+        for (uint32_t at = 0; at < viewed; at += CHUNK) {
+            Platform->view_reached(view, viewed, at, hold);
+            for (uint32_t k = at; k < at + CHUNK && k < viewed; k += 512) sum += (unsigned char)view[k];
+            long now = ResidentKiB() - before;
+            if (now > most) most = now;
+        }
+        EXPECT_NE(sum, 0u);
+        if (hold) EXPECT_GT(most, (long)(size / 1024) - 1024);
+        else EXPECT_LT(most, 16 * 1024);
+        EXPECT_TRUE(std::string(view, viewed) == text);
+        EXPECT_EQ(Platform->view_lost(), 0);
+        Platform->end_view(view, viewed);
+        Platform->close(file);
+    }
+}

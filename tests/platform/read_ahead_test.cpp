@@ -123,7 +123,7 @@ int RecLastError() { return Rec.inner->last_error(); }
 PlatformLayer RecordingLayer = {RecTake,          RecRelease,  RecFindFirst, RecFindNext,
                                 RecFindClose,     RecGetAttributes, RecOpenRead, RecRead,
                                 RecSeek,          RecClose,    RecLastError,  0,
-                                0,                0,           0};
+                                0,                0,           0,            0};
 
 struct ScopedRecorder {
     ScopedRecorder() {

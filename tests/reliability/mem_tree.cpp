@@ -288,7 +288,7 @@ int MemLastError() { return 0; }
 const PlatformLayer Layer = {MemTake,          MemRelease,  MemFindFirst, MemFindNext,
                              MemFindClose,     MemGetAttributes, MemOpenRead, MemRead,
                              MemSeek,          MemClose,    MemLastError,
-                             0,                0,           0,           0};
+                             0,                0,           0,           0,           0};
 
 void AddParents(MemTree* tree, const std::string& path) {
     size_t cut = path.rfind(PATH_SEPARATOR);

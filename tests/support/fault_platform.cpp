@@ -234,11 +234,15 @@ void FaultEndView(void* view, uint32_t size) {
 
 int FaultViewLost() { return Real->view_lost ? Real->view_lost() : 0; }
 
+void FaultViewReached(void* view, uint32_t size, uint32_t at, int hold_behind) {
+    if (Real->view_reached) Real->view_reached(view, size, at, hold_behind);
+}
+
 const PlatformLayer FaultLayer = {
     FaultTake,          FaultRelease,  FaultFindFirst, FaultFindNext, FaultFindClose,
     FaultGetAttributes, FaultOpenRead, FaultRead,      FaultSeek,     FaultClose,
     FaultLastError,     0,
-    FaultViewFile,      FaultEndView,  FaultViewLost,
+    FaultViewFile,      FaultEndView,  FaultViewLost,  FaultViewReached,
 };
 
 }  // namespace
