@@ -207,8 +207,10 @@ TEST(FileView, AViewToldItsScanPositionHoldsLittleAndStillReadsAsTheFile) {
             if (now > most) most = now;
         }
         EXPECT_NE(sum, 0u);
+#if !defined(TRAWLEX_SANITIZED)
         if (hold) EXPECT_GT(most, (long)(size / 1024) - 1024);
         else EXPECT_LT(most, 16 * 1024);
+#endif
         EXPECT_TRUE(std::string(view, viewed) == text);
         EXPECT_EQ(Platform->view_lost(), 0);
         Platform->end_view(view, viewed);
