@@ -19,13 +19,21 @@
 // directory's files go out in batches. With -l it walks and lists only (the
 // floor of a listing): links are still looked at, files are not opened.
 //
-//   read_floor [-j THREADS] [-l] [-b BYTE] [-r READ_SIZE] PATH...
+// A file of 64 MiB or more (-m changes that) is mapped instead, as a search
+// may scan one where its pages lie, without the copy a read makes: made
+// ready 2 MiB at a time a little ahead of the look, given back behind it,
+// and looked at one byte in each cache line; one named alone is looked at
+// in THREADS parts at once.
+//
+//   read_floor [-j THREADS] [-l] [-b BYTE] [-r READ_SIZE] [-m MAP_LEAST] PATH...
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +55,79 @@ static int Needle = 0x01;
 static int Threads = 1;
 static int ListOnly = 0;
 static size_t ReadSize = DEFAULT_READ;
+static off_t MapLeast = (off_t)64 << 20;
+
+#ifndef MADV_POPULATE_READ
+#define MADV_POPULATE_READ 22
+#endif
+
+enum { MAP_PIECE = 2 << 20, MAP_LOOK = 32768, MAP_AHEAD = 8192 };
+
+// One part of a large file's view, [from, to), looked at: made ready a
+// little ahead of the look and given back behind it.
+static void LookAt(unsigned char* view, size_t from, size_t to, unsigned long long* bytes,
+                   unsigned long long* hits) {
+    size_t ready = from, given = from;
+    for (size_t at = from; at < to; at += MAP_LOOK) {
+        while (ready < to && ready < at + 2 * MAP_PIECE) {
+            size_t n = to - ready < (size_t)MAP_PIECE ? to - ready : (size_t)MAP_PIECE;
+            madvise(view + ready, n, MADV_POPULATE_READ);
+            ready += n;
+        }
+        if (at >= given + 2 * (size_t)MAP_PIECE) {
+            size_t back = (at - MAP_PIECE) / MAP_PIECE * MAP_PIECE;
+            madvise(view + given, back - given, MADV_DONTNEED);
+            given = back;
+        }
+        size_t n = to - at < (size_t)MAP_LOOK ? to - at : (size_t)MAP_LOOK;
+        // One byte of each cache line, the least that brings every byte in,
+        // with the lines 8 KiB ahead asked for as a fast scan asks for them.
+        unsigned found = 0;
+        for (size_t k = at; k < at + n; k += 128) {
+            __builtin_prefetch(view + k + MAP_AHEAD);
+            found |= view[k] == Needle;
+            if (k + 64 < at + n) found |= view[k + 64] == Needle;
+        }
+        if (found) (*hits)++;
+        *bytes += n;
+    }
+}
+
+// A large file's bytes where they lie, looked at in `parts` parts at once
+// (a file named alone, with the threads nothing else needs): 0 when it
+// could not be mapped (it is then read), 1 when it was looked at whole.
+static int MapFile(int fd, int parts, unsigned long long* bytes, unsigned long long* hits) {
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < MapLeast) return 0;
+    size_t size = (size_t)info.st_size;
+    // At a 2 MiB boundary, where the system maps a large file's pages in
+    // large pieces: a place reserved for it first, a boundary in it taken.
+    unsigned char* area = (unsigned char*)mmap(0, size + MAP_PIECE, PROT_NONE,
+                                               MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED) return 0;
+    unsigned char* view = area + (MAP_PIECE - (uintptr_t)area % MAP_PIECE) % MAP_PIECE;
+    if (mmap(view, size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) != view) {
+        munmap(area, size + MAP_PIECE);
+        return 0;
+    }
+    size_t part = (size / (size_t)parts + MAP_PIECE - 1) / MAP_PIECE * MAP_PIECE;
+    std::vector<unsigned long long> partBytes((size_t)parts), partHits((size_t)parts);
+    std::vector<std::thread> others;
+    for (int i = 1; i < parts; i++) {
+        size_t from = part * (size_t)i;
+        if (from >= size) break;
+        size_t to = from + part < size ? from + part : size;
+        others.emplace_back(LookAt, view, from, to, &partBytes[(size_t)i], &partHits[(size_t)i]);
+    }
+    LookAt(view, 0, part < size ? part : size, &partBytes[0], &partHits[0]);
+    for (std::thread& t : others) t.join();
+    for (int i = 0; i < parts; i++) {
+        *bytes += partBytes[(size_t)i];
+        *hits += partHits[(size_t)i];
+    }
+    munmap(area, size + MAP_PIECE);
+    return 1;
+}
 
 // A piece of work: a directory to walk, or (names set) some of its files to read.
 struct Item {
@@ -71,7 +152,7 @@ static void Push(std::vector<Item>& items) {
     items.clear();
 }
 
-static void ReadFileAt(int dir, const char* name, unsigned char* chunk) {
+static void ReadFileAt(int dir, const char* name, unsigned char* chunk, int parts) {
     if (ListOnly) {
         Files++;
         return;
@@ -80,7 +161,7 @@ static void ReadFileAt(int dir, const char* name, unsigned char* chunk) {
     if (fd < 0) return;
     Files++;
     unsigned long long bytes = 0, hits = 0;
-    for (;;) {
+    if (!MapFile(fd, parts, &bytes, &hits)) for (;;) {
         ssize_t got = read(fd, chunk, ReadSize);
         if (got <= 0) break;
         bytes += (unsigned long long)got;
@@ -174,7 +255,7 @@ static void WalkFrom(Space* s, int base, const char* rest, const char* path) {
             }
         }
         Push(s->out);
-        for (unsigned i = 0; i < here; i++, name += strlen(name) + 1) ReadFileAt(fd, name, s->chunk);
+        for (unsigned i = 0; i < here; i++, name += strlen(name) + 1) ReadFileAt(fd, name, s->chunk, 1);
         int next = -1;
         if (first) {
             size_t n = strlen(first);
@@ -197,7 +278,7 @@ static void Work(Space* s, Item item) {
         int dir = open(item.path, O_PATH | O_DIRECTORY | O_CLOEXEC);
         const char* name = item.names;
         for (unsigned i = 0; dir >= 0 && i < item.count; i++, name += strlen(name) + 1)
-            ReadFileAt(dir, name, s->chunk);
+            ReadFileAt(dir, name, s->chunk, 1);
         if (dir >= 0) close(dir);
         free(item.names);
     }
@@ -240,6 +321,9 @@ int main(int argc, char** argv) {
             ReadSize = (size_t)atol(argv[first + 1]);
             if (ReadSize < 4096) ReadSize = 4096;
             first += 2;
+        } else if (first + 1 < argc && !strcmp(argv[first], "-m")) {
+            MapLeast = (off_t)atoll(argv[first + 1]);
+            first += 2;
         } else if (first < argc && !strcmp(argv[first], "-l")) {
             ListOnly = 1;
             first++;
@@ -248,7 +332,7 @@ int main(int argc, char** argv) {
         }
     }
     if (first >= argc) {
-        fprintf(stderr, "usage: read_floor [-j THREADS] [-l] [-b BYTE] [-r READ_SIZE] PATH...\n");
+        fprintf(stderr, "usage: read_floor [-j THREADS] [-l] [-b BYTE] [-r READ_SIZE] [-m MAP_LEAST] PATH...\n");
         return 2;
     }
     // The paths named go on the stack; a file named is read here at once.
@@ -263,7 +347,7 @@ int main(int argc, char** argv) {
             Item item = {Copy(argv[i], length), 0, 0};
             Stack.push_back(item);
         } else if (S_ISREG(info.st_mode)) {
-            ReadFileAt(AT_FDCWD, argv[i], s->chunk);
+            ReadFileAt(AT_FDCWD, argv[i], s->chunk, Threads);
         }
     }
     // The stack is taken from the end: the paths in the order given.
