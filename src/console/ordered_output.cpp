@@ -6,6 +6,7 @@
 #include "console/ordered_output.h"
 
 #include <pthread.h>
+#include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -25,9 +26,11 @@ struct Arena {
 enum { ENTRY_FREE = 0, ENTRY_OPEN, ENTRY_QUEUED, ENTRY_SCANNING, ENTRY_DONE };
 enum { ENTRY_FILE = 0, ENTRY_WALK = 1 };
 
-// An entry of the turn order: the work its worker has, and what the turn
-// order keeps of it.
-struct OrderedEntry : OrderedWork {
+// An entry of the turn order: what the turn order keeps of it, then the
+// work its worker has. Every fresh page the walk writes costs it a fault,
+// and the walk sets the pace: what it writes of an entry lies together at
+// the entry's start, however large the entry's room for paths and text.
+struct OrderedEntry {
     uint64_t turn;
     int kind;
     int state;                 // under the lock
@@ -36,6 +39,7 @@ struct OrderedEntry : OrderedWork {
     Arena* arena;
     unsigned start, end;       // its records in the arena
     unsigned paths_used;
+    OrderedWork work;
 };
 
 enum {
@@ -62,6 +66,13 @@ struct OrderedOutput {
     pthread_cond_t work;    // an entry was queued, or the run is closing
     pthread_cond_t turn;    // a turn ended or came, or the run ended
     OrderedEntry* entries;  // TURN_SLOTS of them
+    // The entry of each turn in flight, at its turn's place; and the entries
+    // free, the one freed last on top. A new turn takes the entry freed
+    // last, so that a run touches only as many entries' memory as it ever
+    // had in flight, not all of them as the turns go round. Under the lock.
+    OrderedEntry* turns[TURN_SLOTS];
+    OrderedEntry* free_entries[TURN_SLOTS];
+    unsigned free_count;
     uint64_t head;          // the first entry whose turn has not ended
     uint64_t pick;          // the next queued entry a worker takes
     uint64_t tail;          // the next entry to be handed over
@@ -98,7 +109,16 @@ const unsigned RECORD_FLAGS = RECORD_COUNTS | RECORD_SILENT | RECORD_MESSAGE;
 // than the naps, on a slow file system, finds the workers asleep and wakes
 // them as before.
 
-OrderedEntry* Slot(OrderedOutput* out, uint64_t turn) { return &out->entries[turn % TURN_SLOTS]; }
+// The entry of a turn from head to tail.
+OrderedEntry* Slot(OrderedOutput* out, uint64_t turn) { return out->turns[turn % TURN_SLOTS]; }
+
+// The entry whose work a worker holds.
+OrderedEntry* EntryOf(OrderedWork* work) {
+    return (OrderedEntry*)((char*)work - offsetof(OrderedEntry, work));
+}
+const OrderedEntry* EntryOf(const OrderedWork* work) {
+    return (const OrderedEntry*)((const char*)work - offsetof(OrderedEntry, work));
+}
 
 int Ended(const OrderedOutput* out) {
     return out->end_turn.load(std::memory_order_acquire) != NO_END;
@@ -197,13 +217,15 @@ void Broadcast(OrderedOutput* out) {
 
 void EndRun(OrderedOutput* out, const OrderedEntry* entry, int rc) {
     out->end_rc = rc;
-    CopyText(out->end_error, ERROR_TEXT_SIZE, entry->error);
+    CopyText(out->end_error, ERROR_TEXT_SIZE, entry->work.error);
     out->end_turn.store(entry->turn, std::memory_order_release);
     Broadcast(out);
 }
 
 OrderedEntry* NewEntry(OrderedOutput* out, int kind) {
-    OrderedEntry* entry = Slot(out, out->tail);
+    // A free one is there: fewer than TURN_SLOTS turns are in flight (WaitForSlot).
+    OrderedEntry* entry = out->free_entries[--out->free_count];
+    out->turns[out->tail % TURN_SLOTS] = entry;
     entry->turn = out->tail++;
     out->news.store(out->tail, std::memory_order_release);
     entry->kind = kind;
@@ -212,13 +234,14 @@ OrderedEntry* NewEntry(OrderedOutput* out, int kind) {
     entry->live = 0;
     entry->arena = 0;
     entry->start = entry->end = 0;
-    entry->rc = kind == ENTRY_FILE ? RC_NO_MATCH : 0;
-    entry->elements = 0;
-    entry->count = 0;
-    entry->options = 0;
-    entry->files = 0;
+    entry->work.rc = kind == ENTRY_FILE ? RC_NO_MATCH : 0;
+    entry->work.elements = 0;
+    entry->work.count = 0;
+    entry->work.options = 0;
+    entry->work.files = 0;
     entry->paths_used = 0;
-    entry->error[0] = '\0';
+    // A file's text is emptied by the worker that takes it, away from the walk.
+    if (kind == ENTRY_WALK) entry->work.error[0] = '\0';
     return entry;
 }
 
@@ -262,7 +285,7 @@ void WriteTurns(OrderedOutput* out) {
             out->writing = 1;
             TakeTurn(out);
             LockGive(&out->lock);
-            int rc = entry->rc;
+            int rc = entry->work.rc;
             if (!entry->live) {
                 int written = WriteHeld(out, entry);
                 if (written != 0) rc = written;
@@ -279,6 +302,7 @@ void WriteTurns(OrderedOutput* out) {
         }
         if (entry->arena) entry->arena->unwritten--;
         entry->state = ENTRY_FREE;
+        out->free_entries[out->free_count++] = entry;
         out->head++;
         pthread_cond_broadcast(&out->turn);
     }
@@ -378,6 +402,10 @@ int OrderedBegin(OrderedOutput** result, const ThreadedSink* sink) {
         Platform->release(block);
         return ERR_OUT_OF_MEMORY;
     }
+    // The first entry on top.
+    for (unsigned i = 0; i < TURN_SLOTS; i++)
+        out->free_entries[i] = &out->entries[TURN_SLOTS - 1 - i];
+    out->free_count = TURN_SLOTS;
     LockBegin(&out->lock);
     pthread_cond_init(&out->work, 0);
     pthread_cond_init(&out->turn, 0);
@@ -405,24 +433,26 @@ int OrderedHandFile(OrderedOutput* out, const char* path, const PatternElement* 
     CloseWalk(out);
     OrderedEntry* entry = out->tail > out->head ? Slot(out, out->tail - 1) : 0;
     int joins = entry && entry->kind == ENTRY_FILE && entry->state == ENTRY_QUEUED &&
-                entry->files < ENTRY_FILES && entry->paths_used + size <= ENTRY_PATH_ROOM &&
-                entry->elements == elements && entry->count == count && entry->options == options;
+                entry->work.files < ENTRY_FILES && entry->paths_used + size <= ENTRY_PATH_ROOM &&
+                entry->work.elements == elements && entry->work.count == count &&
+                entry->work.options == options;
     if (!joins) {
         entry = 0;
         if (WaitForSlot(out)) {
             entry = NewEntry(out, ENTRY_FILE);
-            entry->elements = elements;
-            entry->count = count;
-            entry->options = options;
+            entry->work.elements = elements;
+            entry->work.count = count;
+            entry->work.options = options;
         }
     }
     if (entry && !Ended(out)) {
-        memcpy(entry->paths + entry->paths_used, path, size);
+        memcpy(entry->work.paths + entry->paths_used, path, size);
         entry->paths_used += size;
-        entry->files++;
+        entry->work.files++;
         // A sleeping worker is woken for a few files at a time, not for each;
         // with few files in flight, at once.
-        if (out->sleepers > 0 && (entry->files == WAKE_FILES || (!joins && out->tail - out->head <= 2)))
+        if (out->sleepers > 0 &&
+            (entry->work.files == WAKE_FILES || (!joins && out->tail - out->head <= 2)))
             pthread_cond_signal(&out->work);
         result = RC_NO_MATCH;
     }
@@ -481,8 +511,8 @@ int OrderedFinish(OrderedOutput* out, int rc, char* error, uint32_t* found) {
     // The walk's own end takes its turn after everything it handed over.
     OrderedEntry* last = OpenWalk(out);
     if (last) {
-        last->rc = rc;
-        CopyText(last->error, ERROR_TEXT_SIZE, error);
+        last->work.rc = rc;
+        CopyText(last->work.error, ERROR_TEXT_SIZE, error);
         CloseWalk(out);
     }
     WriteTurns(out);
@@ -502,7 +532,7 @@ int OrderedFinish(OrderedOutput* out, int rc, char* error, uint32_t* found) {
 }
 
 OrderedWork* OrderedNext(OrderedOutput* out, Arena* arena, OrderedWork* doneWork) {
-    OrderedEntry* done = static_cast<OrderedEntry*>(doneWork);
+    OrderedEntry* done = doneWork ? EntryOf(doneWork) : 0;
     OrderedEntry* taken = 0;
     int naps = 0;
     LockTake(&out->lock);
@@ -545,11 +575,12 @@ OrderedWork* OrderedNext(OrderedOutput* out, Arena* arena, OrderedWork* doneWork
         entry->arena = arena;
         entry->start = entry->end = arena->used;
         entry->state = ENTRY_SCANNING;
+        entry->work.error[0] = '\0';
         taken = entry;
         break;
     }
     LockGive(&out->lock);
-    return taken;
+    return taken ? &taken->work : 0;
 }
 
 namespace {
@@ -594,7 +625,7 @@ int EntryRecord(OrderedOutput* out, OrderedEntry* entry, const char* line, int l
 
 int OrderedEntryLine(OrderedOutput* out, OrderedWork* work, const ResultValues* result,
                      int counts) {
-    OrderedEntry* entry = static_cast<OrderedEntry*>(work);
+    OrderedEntry* entry = EntryOf(work);
     char line[FORMATTED_LINE_SIZE];
     int length = Format(out, result, line);
     unsigned flags = counts ? RECORD_COUNTS : 0u;
@@ -614,7 +645,8 @@ int OrderedEntryLine(OrderedOutput* out, OrderedWork* work, const ResultValues* 
 }
 
 int OrderedEntryGoesOn(OrderedOutput* out, const OrderedWork* work, int fast) {
-    const OrderedEntry* entry = static_cast<const OrderedEntry*>(work);
+    const OrderedEntry* entry = EntryOf(work);
     if (Dropped(out, entry)) return 0;
     return !(fast && out->sink->stopped(out->sink->context));
 }
+

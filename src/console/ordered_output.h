@@ -66,15 +66,17 @@ struct Arena;
 // hands the entry back there: what to scan, and its result. `rc` and `error`
 // are that worker's alone to write while it holds the entry; the thread that
 // writes the entry's turn reads them only after it was handed back (the
-// turn order's lock orders the two).
+// turn order's lock orders the two). The small fields come first and the
+// paths fill from the front: the walk writes only an entry's first bytes,
+// so that a run touches little of the turn order's memory.
 struct OrderedWork {
     const PatternElement* elements;
     int count;
     unsigned options;
     int files;
+    int rc;   // the first of its files' results that ends the run, or RC_NO_MATCH
     char paths[ENTRY_PATH_ROOM];   // its files' paths, one after the other, each terminated
-    int rc;                        // the first of its files' results that ends the run, or RC_NO_MATCH
-    char error[ERROR_TEXT_SIZE];   // the text for that result
+    char error[ERROR_TEXT_SIZE];   // the text for that result, emptied as a worker takes the entry
 };
 
 // A new turn order in *out: 0, or ERR_OUT_OF_MEMORY when its blocks cannot

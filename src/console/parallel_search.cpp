@@ -112,7 +112,10 @@ int WalkReport(void* context, const ResultValues* result) {
 
 int WalkYield(void* context, int mode) { return OrderedWalkYield((OrderedOutput*)context, mode); }
 
+// The walk is over: its directory readers end while the last scans finish,
+// not after them.
 int FinishScans(void* context, int result, uint32_t* count, char* error_text) {
+    StopReadAhead();
     return OrderedFinish((OrderedOutput*)context, result, error_text, count);
 }
 
@@ -281,7 +284,7 @@ int RunParallelSearchOver(const SearchInput* input, const char* exprText, Search
     // read ahead before it was taken open: the readers wait for every copy.
     StartReadAhead(ReadersFor(threads), &settled, started);
     int result = SearchInto(&handing, input, exprText, options, count, errorText);
-    StopReadAhead();
+    StopReadAhead();   // stopped already, unless the run failed before its walk ended
     for (unsigned i = 0; i < started; i++) {
         pthread_join(workers[i].thread, 0);
         ArenaEnd(&workers[i].arena);

@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -186,6 +187,55 @@ TEST(OrderedOutput, WritesEachFileInTurnWhateverOrderItsWorkerEndsIn) {
         EXPECT_EQ(found, c.found);
         EXPECT_EQ(output.overlaps, 0);
     }
+}
+
+// Many more turns than are ever in flight: each file and each walk line
+// between two files is a turn of its own, and three workers take the files
+// as they come, some at once and some after a while. Every turn's lines come
+// out once, in hand-over order, however the turns' entries are reused.
+TEST(OrderedOutput, ManyMoreTurnsThanInFlightComeOutInOrder) {
+    const int FILES = 1500;
+    Output output;
+    ThreadedSink sink = {Format, Write, Label, Yield, Stopped, &output, nullptr, nullptr};
+    OrderedOutput* out = nullptr;
+    ASSERT_EQ(OrderedBegin(&out, &sink), 0);
+    std::vector<std::thread> workers;
+    std::vector<Arena*> arenas(3, nullptr);
+    for (size_t w = 0; w < arenas.size(); w++) {
+        ASSERT_EQ(ArenaBegin(&arenas[w]), 0);
+        workers.emplace_back([out, arena = arenas[w], w] {
+            unsigned taken = 0;
+            for (OrderedWork* work = OrderedNext(out, arena, nullptr); work;
+                 work = OrderedNext(out, arena, work)) {
+                if (++taken % (w + 2) == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+                const char* path = work->paths;
+                for (int i = 0; i < work->files; i++, path += strlen(path) + 1) {
+                    ResultValues line;
+                    SetPathResult(&line, RESULT_LISTED, path, "");
+                    EXPECT_EQ(OrderedEntryLine(out, work, &line, 1), 0);
+                }
+            }
+        });
+    }
+    std::vector<std::string> expected;
+    for (int i = 0; i < FILES; i++) {
+        std::string path = "f" + std::to_string(i), walk = "walk " + std::to_string(i);
+        ASSERT_EQ(OrderedHandFile(out, path.c_str(), nullptr, 0, 0), RC_NO_MATCH);
+        ResultValues line;
+        SetPathResult(&line, RESULT_LISTED, walk.c_str(), "");
+        ASSERT_EQ(OrderedWalkLine(out, &line), 0);
+        expected.push_back(path);
+        expected.push_back(walk);
+    }
+    char error[ERROR_TEXT_SIZE] = "";
+    uint32_t found = 0;
+    EXPECT_EQ(OrderedFinish(out, 0, error, &found), 0);
+    for (std::thread& t : workers) t.join();
+    for (Arena*& arena : arenas) ArenaEnd(&arena);
+    OrderedEnd(out);
+    EXPECT_EQ(output.lines, expected);
+    EXPECT_EQ(found, (uint32_t)FILES);
+    EXPECT_EQ(output.overlaps, 0);
 }
 
 }  // namespace
