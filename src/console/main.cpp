@@ -278,6 +278,11 @@ int main(int argc, char** argv) {
     // library would hand that memory back to the system after many a file
     // and ask for it again at the next.
     mallopt(M_TRIM_THRESHOLD, HEAP_KEPT_BYTES);
+    // Nor is a block below that size a mapping of its own: each mapping
+    // given back costs every processor the threads run on a flush of its
+    // address cache, which a virtual machine pays dearly for (the threaded
+    // search's arenas, its turn order, a large directory's listing).
+    mallopt(M_MMAP_THRESHOLD, HEAP_KEPT_BYTES);
     ConsoleOutputBegin();
     ConsoleInterruptBegin();
 
