@@ -37,7 +37,7 @@ struct ThreadLock {
     int held;
 #endif
 };
-// Spins a little before it sleeps: held briefly and often by every thread.
+// Held briefly and often by every thread (see LockTake).
 #if defined(TRAWLEX_CHECKED)
 #define THREAD_LOCK_INITIALIZER {PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP, pthread_t(), 0}
 #else
@@ -57,8 +57,27 @@ inline int LockHeld(const ThreadLock* lock) {
 void LockBegin(ThreadLock* lock);   // as THREAD_LOCK_INITIALIZER, for one not static
 void LockEnd(ThreadLock* lock);
 
+// A lock's holder gives it up within a microsecond or so, but a thread that
+// went to sleep for it is woken only tens of microseconds later on a virtual
+// machine, and the walk and the readers wait on each other: a taker tries
+// again for a while (about 15 microseconds here) before it sleeps.
+enum { LOCK_TRIES = 64, LOCK_PAUSES = 8 };
+
+inline void CpuPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    __asm__ __volatile__("yield");
+#endif
+}
+
 inline void LockTake(ThreadLock* lock) {
-    pthread_mutex_lock(&lock->mutex);
+    int taken = 0;
+    for (int i = 0; i < LOCK_TRIES && !taken; i++) {
+        taken = pthread_mutex_trylock(&lock->mutex) == 0;
+        for (int j = 0; !taken && j < LOCK_PAUSES; j++) CpuPause();
+    }
+    if (!taken) pthread_mutex_lock(&lock->mutex);
 #if defined(TRAWLEX_CHECKED)
     lock->holder = pthread_self();
     lock->held = 1;
