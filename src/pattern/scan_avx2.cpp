@@ -29,11 +29,6 @@ __attribute__((target("avx2"))) inline void FirstAt(const unsigned char* p, __m2
     }
 }
 
-// The same filter as the SSE2 string scan over 64 start positions at a time.
-// While the first character is rare the last ones are looked at only where a
-// first one is there, 128 places a round, which costs little more than a
-// block scan for one byte; once first characters come often (in one block of
-// 64 in eight), both are tested together.
 // While no first character comes in a long text, text this far ahead is
 // asked for: text still in memory rather than in the cache (a large file's
 // pages) then arrives before the test reaches it. It may name bytes past the
@@ -42,6 +37,11 @@ __attribute__((target("avx2"))) inline void FirstAt(const unsigned char* p, __m2
 // only fetch what is not the text.
 enum { STRING_FETCH_AHEAD = 8192, STRING_FETCH_LEAST = 2 * STRING_FETCH_AHEAD };
 
+// The same filter as the SSE2 string scan over 64 start positions at a time.
+// While the first character is rare the last ones are looked at only where a
+// first one is there, 128 places a round, which costs little more than a
+// block scan for one byte; once first characters come often (in one block of
+// 64 in eight), both are tested together.
 template <int Pairs>
 __attribute__((target("avx2"), noinline)) const unsigned char* FindStringAvx2(
     const unsigned char* from, const unsigned char* to, const unsigned char* text, EdInt length,

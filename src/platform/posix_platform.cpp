@@ -734,11 +734,8 @@ void* PosixViewFile(PlatFile file, uint32_t least, uint32_t* size) {
         munmap(start, reserved);
         return 0;
     }
-    OwnView.start = start;
-    OwnView.length = reserved;
-    OwnView.lost = 0;
-    OwnView.ready_to = 0;
-    OwnView.given_to = 0;
+    const ThreadView made = {start, reserved, 0, 0, 0};
+    OwnView = made;
     *size = (uint32_t)length;
     return start;
 }
@@ -746,11 +743,8 @@ void* PosixViewFile(PlatFile file, uint32_t least, uint32_t* size) {
 void PosixEndView(void* view, uint32_t size) {
     munmap(view, ViewLength(size));
     if (OwnView.start == (char*)view) {
-        OwnView.start = 0;
-        OwnView.length = 0;
-        OwnView.lost = 0;
-        OwnView.ready_to = 0;
-        OwnView.given_to = 0;
+        const ThreadView none = {0, 0, 0, 0, 0};
+        OwnView = none;
     }
 }
 
